@@ -1,0 +1,307 @@
+#include "schemabuilder.h"
+
+#include "db/dialect/sqlitedialect.h"
+#include "db/errors.h"
+#include "db/schema/catalog.h"
+#include "db/schema/schemadef.h"
+#include "db/serialdate.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace jl::admin {
+
+using schema::Column;
+using schema::ColumnType;
+using schema::Index;
+using schema::Schema;
+using schema::Table;
+using schema::View;
+
+namespace {
+
+const QString kVersionTable = QStringLiteral("SchemaVersion");
+
+QString quoted(QString identifier)
+{
+    return QLatin1Char('"') + identifier.replace(QLatin1Char('"'), QStringLiteral("\"\""))
+           + QLatin1Char('"');
+}
+
+QString sqlType(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        // Compares as the server's default collation does.
+        return QStringLiteral("TEXT COLLATE TSQL_CI");
+    case ColumnType::Integer:
+    case ColumnType::Bit:
+        return QStringLiteral("INTEGER");
+    case ColumnType::Float:
+        return QStringLiteral("REAL");
+    case ColumnType::DateTime:
+        return QStringLiteral("DATETIME");
+    case ColumnType::Blob:
+        return QStringLiteral("BLOB");
+    }
+    return QStringLiteral("TEXT COLLATE TSQL_CI");
+}
+
+// A column added to an existing table cannot be NOT NULL without a default.
+QString columnDefinition(const Column &column, bool addedLater)
+{
+    QString sql = quoted(column.name) + QLatin1Char(' ') + sqlType(column.type);
+    if (column.notNull && (!addedLater || !column.defaultValue.isEmpty()))
+        sql += QStringLiteral(" NOT NULL");
+    if (!column.defaultValue.isEmpty())
+        sql += QStringLiteral(" DEFAULT ") + column.defaultValue;
+    return sql;
+}
+
+QString createTableSql(const Table &table)
+{
+    QStringList parts;
+    for (const Column &column : table.columns)
+        parts << columnDefinition(column, false);
+    if (!table.primaryKey.isEmpty()) {
+        QStringList key;
+        for (const QString &name : table.primaryKey)
+            key << quoted(name);
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral("CREATE TABLE %1 (\n  %2\n)")
+        .arg(quoted(table.name), parts.join(QStringLiteral(",\n  ")));
+}
+
+// Index entries are column names, or expressions written as SQL.
+QString indexTerm(const QString &entry)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return identifier.match(entry).hasMatch() ? quoted(entry) : entry;
+}
+
+QString createIndexSql(const Table &table, const Index &index)
+{
+    QStringList terms;
+    for (const QString &entry : index.columns)
+        terms << indexTerm(entry);
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(index.name),
+             quoted(table.name), terms.join(QStringLiteral(", ")));
+}
+
+QString createViewSql(const View &view, const SqlDialect &dialect)
+{
+    return QStringLiteral("CREATE VIEW %1 AS %2")
+        .arg(quoted(view.name), dialect.translate(view.selectTsql));
+}
+
+QString normalized(const QString &sql)
+{
+    return sql.simplified();
+}
+
+// Runs the statements of one migration and reports failures with the
+// statement that failed.
+class Runner
+{
+public:
+    explicit Runner(QSqlDatabase &db) : m_db(db) {}
+
+    void exec(const QString &sql)
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(sql))
+            fail(query, sql);
+    }
+
+    QSqlQuery select(const QString &sql)
+    {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        if (!query.exec(sql))
+            fail(query, sql);
+        return query;
+    }
+
+private:
+    [[noreturn]] static void fail(const QSqlQuery &query, const QString &sql)
+    {
+        throw EDatabaseError(QStringLiteral("Could not update the database schema: %1\n"
+                                            "Statement: %2")
+                                 .arg(query.lastError().text(), sql));
+    }
+
+    QSqlDatabase &m_db;
+};
+
+struct SchemaObject
+{
+    QString type;
+    QString sql;
+};
+
+// What the file holds now, by upper-case name.
+QHash<QString, SchemaObject> existingObjects(Runner &runner)
+{
+    QHash<QString, SchemaObject> objects;
+    QSqlQuery query = runner.select(
+        QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
+    while (query.next()) {
+        objects.insert(query.value(1).toString().toUpper(),
+                       {query.value(0).toString(), query.value(2).toString()});
+    }
+    return objects;
+}
+
+QSet<QString> existingColumns(Runner &runner, const QString &table)
+{
+    QSet<QString> columns;
+    QSqlQuery query = runner.select(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    while (query.next())
+        columns.insert(query.value(1).toString().toUpper());
+    return columns;
+}
+
+int recordedVersion(Runner &runner)
+{
+    QSqlQuery query = runner.select(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                       "AND name = '%1' COLLATE NOCASE").arg(kVersionTable));
+    if (!query.next() || query.value(0).toInt() == 0)
+        return 0;
+    query = runner.select(QStringLiteral("SELECT MAX(Version) FROM %1").arg(kVersionTable));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+// Rolls the migration back unless it was released.
+class Savepoint
+{
+public:
+    explicit Savepoint(Runner &runner) : m_runner(runner)
+    {
+        m_runner.exec(QStringLiteral("SAVEPOINT jl_schema"));
+    }
+    ~Savepoint()
+    {
+        if (m_released)
+            return;
+        try {
+            m_runner.exec(QStringLiteral("ROLLBACK TO jl_schema"));
+            m_runner.exec(QStringLiteral("RELEASE jl_schema"));
+        } catch (const EQvError &) {
+            // The original failure is the one worth reporting.
+        }
+    }
+    void release()
+    {
+        m_runner.exec(QStringLiteral("RELEASE jl_schema"));
+        m_released = true;
+    }
+
+private:
+    Runner &m_runner;
+    bool m_released = false;
+};
+
+void migrateTable(Runner &runner, const Table &table, const QHash<QString, SchemaObject> &objects)
+{
+    if (!objects.contains(table.name.toUpper())) {
+        runner.exec(createTableSql(table));
+    } else {
+        const QSet<QString> present = existingColumns(runner, table.name);
+        for (const Column &column : table.columns) {
+            if (present.contains(column.name.toUpper()))
+                continue;
+            runner.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                            .arg(quoted(table.name), columnDefinition(column, true)));
+        }
+    }
+    for (const Index &index : table.indexes) {
+        const QString sql = createIndexSql(table, index);
+        const auto it = objects.constFind(index.name.toUpper());
+        if (it != objects.constEnd()) {
+            if (it->type == QLatin1String("index") && normalized(it->sql) == normalized(sql))
+                continue;
+            if (it->type == QLatin1String("index"))
+                runner.exec(QStringLiteral("DROP INDEX %1").arg(quoted(index.name)));
+        }
+        runner.exec(sql);
+    }
+}
+
+void migrateView(Runner &runner, const View &view, const SqlDialect &dialect,
+                 const QHash<QString, SchemaObject> &objects)
+{
+    const QString sql = createViewSql(view, dialect);
+    const auto it = objects.constFind(view.name.toUpper());
+    if (it != objects.constEnd() && it->type == QLatin1String("view")) {
+        if (normalized(it->sql) == normalized(sql))
+            return;
+        runner.exec(QStringLiteral("DROP VIEW %1").arg(quoted(view.name)));
+    }
+    runner.exec(sql);
+}
+
+} // namespace
+
+void createOrMigrateSchema(QSqlDatabase &db)
+{
+    createOrMigrateSchema(db, schema::currentSchema());
+}
+
+void createOrMigrateSchema(QSqlDatabase &db, const Schema &schema)
+{
+    if (!db.isOpen())
+        throw EDatabaseError(QStringLiteral("Could not update the database schema: "
+                                            "the database is not open."));
+    Runner runner(db);
+    // Readers never wait for the writer; must be set outside a transaction.
+    runner.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+
+    Savepoint savepoint(runner);
+    const int version = recordedVersion(runner);
+    if (version > schema.version) {
+        throw EDatabaseError(
+            QStringLiteral("The database %1 has schema version %2, newer than version %3 "
+                           "that this program knows. Use a newer program.")
+                .arg(db.databaseName()).arg(version).arg(schema.version));
+    }
+    runner.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Version INTEGER NOT NULL, "
+                               "AppliedAt DATETIME)").arg(kVersionTable));
+
+    const QHash<QString, SchemaObject> objects = existingObjects(runner);
+    for (const Table &table : schema.tables)
+        migrateTable(runner, table, objects);
+
+    const SqliteDialect dialect(&schema::Catalog::instance());
+    for (const View &view : schema.views)
+        migrateView(runner, view, dialect, objects);
+
+    if (version != schema.version) {
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO %1 (Version, AppliedAt) VALUES (?, ?)")
+                           .arg(kVersionTable));
+        insert.addBindValue(schema.version);
+        insert.addBindValue(serialdate::fromDateTime(QDateTime::currentDateTime()));
+        if (!insert.exec()) {
+            throw EDatabaseError(QStringLiteral("Could not record the schema version: %1")
+                                     .arg(insert.lastError().text()));
+        }
+    }
+    savepoint.release();
+}
+
+int schemaVersion(QSqlDatabase &db)
+{
+    Runner runner(db);
+    return recordedVersion(runner);
+}
+
+} // namespace jl::admin

@@ -1,0 +1,19 @@
+#pragma once
+
+class QSqlDatabase;
+
+namespace jl::schema { struct Schema; }
+
+namespace jl::admin {
+
+// Brings an embedded database up to the current schema: creates every missing
+// table, column, index and view, and records the schema version. Idempotent.
+// The connection must be open, with the server functions registered.
+void createOrMigrateSchema(QSqlDatabase &db);
+// The same for a given definition (tests build older databases with it).
+void createOrMigrateSchema(QSqlDatabase &db, const jl::schema::Schema &schema);
+
+// The schema version recorded in the database; 0 for a new, empty file.
+int schemaVersion(QSqlDatabase &db);
+
+} // namespace jl::admin

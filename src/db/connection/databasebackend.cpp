@@ -1,0 +1,23 @@
+#include "databasebackend.h"
+
+#include "db/errors.h"
+#include "db/settings/connectionstring.h"
+#include "sqlitebackend.h"
+
+std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString,
+                                             const QString &connectionName)
+{
+    const auto entries = jl::settings::ConnectionString::parse(connectionString);
+    const QString driver = entries.value(QStringLiteral("Driver")).trimmed();
+    if (driver.compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0) {
+        QString catalog = entries.value(QStringLiteral("Initial Catalog")).trimmed();
+        return std::make_unique<SqliteBackend>(entries.value(QStringLiteral("Database")).trimmed(),
+                                               catalog.toUpper(), connectionName);
+    }
+    if (driver.isEmpty()) {
+        throw EDatabaseError(QStringLiteral(
+            "The connection string names no backend (Driver=SQLITE;Database=...)."));
+    }
+    throw EDatabaseError(QStringLiteral("The database backend '%1' is not supported.")
+                             .arg(driver));
+}

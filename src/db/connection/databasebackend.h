@@ -1,0 +1,50 @@
+#pragma once
+
+#include "db/dialect/sqlitedialect.h"
+#include "db/schema/schemadef.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class SqlDialect;
+class RecordLocker;
+class TQvSQLDatabase;
+struct StoredProcCall;
+
+// What differs between the database servers the program runs on. Code above
+// the connection layer never sees it.
+class DatabaseBackend
+{
+public:
+    virtual ~DatabaseBackend() = default;
+
+    virtual const SqlDialect &dialect() const = 0;
+    virtual QSqlDatabase &database() = 0;
+
+    // The current logical database of the connection (JAIL, CFG, ...).
+    virtual QString currentDatabaseName() const = 0;
+
+    // A value read from the backend, in the program's form for a column of
+    // that type (the embedded engine returns serial days as numbers).
+    virtual QVariant fromBackend(const QVariant &raw,
+                                 std::optional<jl::schema::ColumnType> type) const = 0;
+
+    virtual RecordLocker &recordLocker() = 0;
+
+    // Runs a server procedure; sets the output parameters and the result.
+    virtual void callProcedure(TQvSQLDatabase &connection, StoredProcCall &call) = 0;
+
+    // The time GETDATE() answers where the backend computes it itself.
+    virtual void setServerClock(ServerClock clock) { Q_UNUSED(clock); }
+
+    virtual void close() = 0;
+};
+
+// Opens the backend that a connection string names ("Driver=SQLITE;...").
+// Throws EDatabaseError with a message naming what is wrong.
+std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString,
+                                             const QString &connectionName);

@@ -1,0 +1,212 @@
+#include "qvsqldatabase.h"
+
+#include "db/connection/databasebackend.h"
+#include "db/dataset/qvmsquery.h"
+#include "db/dialect/sqldialect.h"
+#include "db/dialect/sqltext.h"
+#include "db/errors.h"
+#include "db/server/storedproccall.h"
+#include "db/settings/qvcustomconfiginfo.h"
+
+#include <QAtomicInteger>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("jl-%1").arg(++counter);
+}
+
+// The statement text, shortened for messages.
+QString excerpt(const QString &sql)
+{
+    const QString simplified = sql.simplified();
+    return simplified.size() > 300 ? simplified.left(300) + QStringLiteral("...") : simplified;
+}
+
+} // namespace
+
+TQvSQLDatabase::TQvSQLDatabase(QObject *owner)
+    : QObject(owner)
+    , m_connectionName(nextConnectionName())
+{
+}
+
+TQvSQLDatabase::~TQvSQLDatabase()
+{
+    close();
+}
+
+void TQvSQLDatabase::setProgramName(const QString &programName)
+{
+    const QString old = m_programName;
+    m_programName = programName;
+    if (!programName.isEmpty())
+        RefreshConnectString();
+    else if (!old.isEmpty())
+        ClearConnectString();
+}
+
+void TQvSQLDatabase::setQvConfigInfo(TQvCustomConfigInfo *configInfo)
+{
+    m_configInfo = configInfo;
+    if (configInfo && !m_programName.isEmpty())
+        RefreshConnectString();
+    else if (!configInfo && !m_programName.isEmpty())
+        ClearConnectString();
+}
+
+QString TQvSQLDatabase::helpFilePath() const
+{
+    return m_configInfo ? m_configInfo->GetHelpPath(m_programName) : QString();
+}
+
+QString TQvSQLDatabase::logFilePath() const
+{
+    return m_configInfo ? m_configInfo->GetLogPath(m_programName) : QString();
+}
+
+void TQvSQLDatabase::RefreshConnectString()
+{
+    if (!m_configInfo)
+        return;
+    m_connectString = m_configInfo->GetConnectString(m_programName);
+    m_loginPrompt = false;
+}
+
+void TQvSQLDatabase::ClearConnectString()
+{
+    m_connectString.clear();
+    m_loginPrompt = false;
+}
+
+void TQvSQLDatabase::open()
+{
+    if (m_backend)
+        return;
+    RefreshConnectString();
+    if (m_connectString.isEmpty()) {
+        throw EDatabaseError(
+            m_programName.isEmpty()
+                ? QStringLiteral("The connection has no connection string.")
+                : QStringLiteral("No connection string is configured for program ID '%1'.")
+                      .arg(m_programName));
+    }
+    m_backend = openBackend(m_connectString, m_connectionName);
+    if (m_clock)
+        setServerClock(m_clock);
+    m_inTransaction = false;
+    emit afterConnect();
+}
+
+void TQvSQLDatabase::close()
+{
+    if (!m_backend)
+        return;
+    emit beforeDisconnect();
+    m_backend->close();
+    m_backend.reset();
+    m_inTransaction = false;
+}
+
+void TQvSQLDatabase::startTransaction()
+{
+    if (m_inTransaction)
+        throw EDatabaseError(QStringLiteral("A transaction is already active."));
+    if (!backend().database().transaction())
+        throw EDatabaseError(backend().database().lastError().text());
+    m_inTransaction = true;
+}
+
+void TQvSQLDatabase::commit()
+{
+    if (!m_inTransaction)
+        return;
+    if (!backend().database().commit())
+        throw EDatabaseError(backend().database().lastError().text());
+    m_inTransaction = false;
+}
+
+void TQvSQLDatabase::rollback()
+{
+    if (!m_inTransaction || !m_backend)
+        return;
+    m_backend->database().rollback();
+    m_inTransaction = false;
+}
+
+QString TQvSQLDatabase::databaseName() const
+{
+    return m_backend ? m_backend->currentDatabaseName() : QString();
+}
+
+std::unique_ptr<TQvMSQuery> TQvSQLDatabase::CreateDataSet(QObject *owner)
+{
+    auto query = std::make_unique<TQvMSQuery>(owner);
+    query->setConnection(this);
+    return query;
+}
+
+int TQvSQLDatabase::execSql(const QString &tsql, const QVariantHash &params)
+{
+    QSqlQuery query(backend().database());
+    execPrepared(query, translate(tsql), [&](const QString &name) {
+        for (auto it = params.begin(); it != params.end(); ++it) {
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return it.value();
+        }
+        throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    });
+    return query.numRowsAffected();
+}
+
+void TQvSQLDatabase::setServerClock(ServerClock clock)
+{
+    m_clock = std::move(clock);
+    if (m_backend)
+        m_backend->setServerClock(m_clock);
+}
+
+DatabaseBackend &TQvSQLDatabase::backend()
+{
+    if (!m_backend)
+        open();
+    return *m_backend;
+}
+
+QString TQvSQLDatabase::translate(const QString &tsql)
+{
+    const auto it = m_translations.constFind(tsql);
+    if (it != m_translations.constEnd())
+        return *it;
+    QString translated = backend().dialect().translate(tsql);
+    if (m_translations.size() > 512)
+        m_translations.clear();
+    m_translations.insert(tsql, translated);
+    return translated;
+}
+
+void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QString &backendSql,
+                                  const std::function<QVariant(const QString &)> &valueOf)
+{
+    const SqlDialect &dialect = backend().dialect();
+    query.setForwardOnly(true);
+    if (!query.prepare(backendSql)) {
+        throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
+                                 .arg(query.lastError().text(), excerpt(backendSql)));
+    }
+    for (const QString &name : jl::sql::parameterNames(backendSql))
+        query.bindValue(QLatin1Char(':') + name, dialect.toBackend(valueOf(name)));
+    if (!query.exec()) {
+        throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
+                                 .arg(query.lastError().text(), excerpt(backendSql)));
+    }
+}
+
+void TQvSQLDatabase::callProcedure(StoredProcCall &call)
+{
+    backend().callProcedure(*this, call);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "db/dialect/sqlitedialect.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+
+#include <memory>
+
+class DatabaseBackend;
+class TQvCustomConfigInfo;
+class TQvMSQuery;
+class QSqlQuery;
+struct StoredProcCall;
+
+struct TQvSQLDatabaseOptions
+{
+    QString Provider;             // kept as given ("SQLOLEDB.1", "SQLNCLI.1")
+    int DefaultLockTimeout = -1;  // -1: the server's default wait
+    bool KeepDesignConnected = false;
+};
+
+// A connection whose connection string is looked up by program ID each time
+// it opens, so no server or database stored with a module is ever used.
+class TQvSQLDatabase : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TQvSQLDatabase(QObject *owner = nullptr);
+    ~TQvSQLDatabase() override;
+
+    QString QvVersion() const { return QStringLiteral("2.1"); }
+
+    QString programName() const { return m_programName; }
+    void setProgramName(const QString &programName);
+
+    TQvCustomConfigInfo *qvConfigInfo() const { return m_configInfo; }
+    void setQvConfigInfo(TQvCustomConfigInfo *configInfo);
+
+    TQvSQLDatabaseOptions &options() { return m_options; }
+    void setOptions(const TQvSQLDatabaseOptions &options) { m_options = options; }
+
+    QString connectString() const { return m_connectString; }
+    void setConnectString(const QString &connectString) { m_connectString = connectString; }
+    bool loginPrompt() const { return m_loginPrompt; }
+    void setLoginPrompt(bool prompt) { m_loginPrompt = prompt; }
+
+    QString helpFilePath() const;
+    QString logFilePath() const;
+
+    void RefreshConnectString();
+    void ClearConnectString();
+
+    // Looks the connection string up again, then connects.
+    void open();
+    void close();
+    bool connected() const { return m_backend != nullptr; }
+    void setConnected(bool connected) { connected ? open() : close(); }
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // The logical database of the connection (JAIL, CFG, ...).
+    QString databaseName() const;
+
+    // A new plain query on this connection, owned by the caller.
+    std::unique_ptr<TQvMSQuery> CreateDataSet(QObject *owner = nullptr);
+
+    // Runs a statement that returns no rows; answers the rows affected.
+    int execSql(const QString &tsql, const QVariantHash &params = {});
+
+    // The time the server's GETDATE() answers; tests fix it.
+    void setServerClock(ServerClock clock);
+
+    // For the dataset layer: the open backend (opens the connection first).
+    DatabaseBackend &backend();
+    // The statement as the backend runs it; cached per text.
+    QString translate(const QString &tsql);
+    // Prepares, binds (by name, values converted for the backend) and runs.
+    void execPrepared(QSqlQuery &query, const QString &backendSql,
+                      const std::function<QVariant(const QString &)> &valueOf);
+    void callProcedure(StoredProcCall &call);
+
+signals:
+    void afterConnect();
+    void beforeDisconnect();
+
+private:
+    QString m_programName;
+    TQvCustomConfigInfo *m_configInfo = nullptr;
+    TQvSQLDatabaseOptions m_options;
+    QString m_connectString;
+    bool m_loginPrompt = false;
+    bool m_inTransaction = false;
+    ServerClock m_clock;
+    std::unique_ptr<DatabaseBackend> m_backend;
+    QHash<QString, QString> m_translations;
+    QString m_connectionName;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "databasebackend.h"
+#include "db/dialect/sqlitedialect.h"
+
+#include <memory>
+
+// The embedded engine: one SQLite file holds every logical database.
+class SqliteBackend : public DatabaseBackend
+{
+public:
+    // Opens the file; throws EDatabaseError when it is missing, read-only or
+    // not a database.
+    SqliteBackend(const QString &databaseFile, const QString &catalog,
+                  const QString &connectionName);
+    ~SqliteBackend() override;
+
+    const SqlDialect &dialect() const override { return m_dialect; }
+    QSqlDatabase &database() override { return m_db; }
+    QString currentDatabaseName() const override { return m_catalog; }
+    QVariant fromBackend(const QVariant &raw,
+                         std::optional<jl::schema::ColumnType> type) const override;
+    RecordLocker &recordLocker() override;
+    void callProcedure(TQvSQLDatabase &connection, StoredProcCall &call) override;
+    void close() override;
+
+    void setServerClock(ServerClock clock) override { m_clock = std::move(clock); }
+
+private:
+    QString m_file;
+    QString m_catalog;
+    QString m_connectionName;
+    SqliteDialect m_dialect;
+    ServerClock m_clock;
+    QSqlDatabase m_db;
+    std::unique_ptr<RecordLocker> m_locker;
+};

@@ -1,0 +1,875 @@
+#include "qvdataset.h"
+
+#include "db/connection/databasebackend.h"
+#include "db/connection/qvsqldatabase.h"
+#include "db/errors.h"
+#include "db/locks/recordlocker.h"
+#include "db/schema/catalog.h"
+#include "updatetable.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// Restores a flag on every exit path.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+private:
+    bool &m_flag;
+};
+
+FieldType typeOfValue(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return FieldType::Integer;
+    case QMetaType::Double:
+        return FieldType::Float;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    case QMetaType::Bool:
+        return FieldType::Bit;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    default:
+        return FieldType::Text;
+    }
+}
+
+QString trimRight(const QString &text)
+{
+    int end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return end == text.size() ? text : text.left(end);
+}
+
+} // namespace
+
+TQvDataSet::TQvDataSet(QObject *owner)
+    : QObject(owner)
+{
+}
+
+TQvDataSet::~TQvDataSet()
+{
+    // Give a held lock back without raising from a destructor.
+    m_lock.reset();
+}
+
+void TQvDataSet::setConnection(TQvSQLDatabase *connection)
+{
+    if (connection == m_connection)
+        return;
+    close();
+    m_connection = connection;
+}
+
+TQvSQLDatabase &TQvDataSet::requireConnection() const
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("%1: no connection is assigned.").arg(displayName()));
+    return *m_connection;
+}
+
+QString TQvDataSet::displayName() const
+{
+    return objectName().isEmpty() ? QString::fromLatin1(metaObject()->className()) : objectName();
+}
+
+// ---------------------------------------------------------------- life
+
+void TQvDataSet::open()
+{
+    if (active())
+        return;
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    TQvSQLDatabase &connection = requireConnection();
+    auto cursor = std::make_unique<QSqlQuery>(connection.backend().database());
+    openCursor(*cursor);
+    m_cursor = std::move(cursor);
+    buildFields(*m_cursor);
+    m_rows.clear();
+    m_visible.clear();
+    m_state = DataSetState::Browse;
+    {
+        FlagScope opening(m_opening);  // the views learn of these rows with opened()
+        fetchRows(m_pageSize);
+    }
+    if (!m_cursor || !m_cursor->isSelect())
+        m_cursor.reset();
+    m_current = m_visible.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_visible.empty();
+    emit opened();
+    if (AfterOpen)
+        AfterOpen(*this);
+    notifyScroll();
+}
+
+void TQvDataSet::close()
+{
+    if (!active())
+        return;
+    if (BeforeClose)
+        BeforeClose(*this);
+    m_state = DataSetState::Inactive;
+    m_cursor.reset();
+    m_rows.clear();
+    m_visible.clear();
+    m_buffer.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    m_modified = false;
+    unlockCurrentRecord();
+    emit closed();
+    if (AfterClose)
+        AfterClose(*this);
+}
+
+void TQvDataSet::refresh()
+{
+    checkBrowse("Refresh");
+    QVariantList key;
+    const QStringList keys = keyFields();
+    const bool hasKey = !isEmpty() && !keys.isEmpty()
+                        && std::all_of(keys.begin(), keys.end(),
+                                       [this](const QString &k) { return findField(k); });
+    if (hasKey) {
+        for (const QString &k : keys)
+            key << fieldByName(k).value();
+    }
+    const int oldRecNo = recNo();
+    close();
+    open();
+    if (hasKey && !locate(keys, key))
+        setRecNo(qMin(oldRecNo, recordCount()));
+}
+
+// ---------------------------------------------------------------- fields
+
+void TQvDataSet::buildFields(const QSqlQuery &query)
+{
+    m_fields.clear();
+    m_inferred.clear();
+    const QSqlRecord record = query.record();
+    const auto &catalog = jl::schema::Catalog::instance();
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = record.fieldName(i);
+        FieldType type = FieldType::Text;
+        if (m_declaredTypes.contains(name.toUpper()))
+            type = m_declaredTypes.value(name.toUpper());
+        else if (auto t = catalog.columnType(name))
+            type = *t;
+        else
+            m_inferred.insert(i);
+        m_fields.push_back(std::make_unique<TField>(this, i, name, type,
+                                                    catalog.columnWidth(name)));
+    }
+}
+
+TField *TQvDataSet::findField(const QString &name) const
+{
+    for (const auto &f : m_fields) {
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    }
+    return nullptr;
+}
+
+TField &TQvDataSet::fieldByName(const QString &name) const
+{
+    if (TField *f = findField(name))
+        return *f;
+    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(displayName(), name));
+}
+
+QStringList TQvDataSet::fieldNames() const
+{
+    QStringList names;
+    for (const auto &f : m_fields)
+        names << f->fieldName();
+    return names;
+}
+
+void TQvDataSet::setFieldType(const QString &name, FieldType type)
+{
+    m_declaredTypes.insert(name.toUpper(), type);
+    if (TField *f = findField(name))
+        f->setType(type);
+}
+
+void TQvDataSet::setFieldDefault(const QString &name, const QVariant &value)
+{
+    m_defaults.insert(name.toUpper(), value);
+}
+
+// ---------------------------------------------------------------- fetching
+
+int TQvDataSet::fetchRows(int count)
+{
+    if (!m_cursor)
+        return 0;
+    const DatabaseBackend &backend = m_connection->backend();
+    const int columns = int(m_fields.size());
+    std::vector<Row> fetched;
+    bool exhausted = false;
+    while (int(fetched.size()) < count) {
+        if (!m_cursor->next()) {
+            exhausted = true;
+            break;
+        }
+        Row row(columns);
+        for (int c = 0; c < columns; ++c) {
+            TField &field = *m_fields[c];
+            const bool inferred = m_inferred.contains(c);
+            QVariant value = backend.fromBackend(m_cursor->value(c),
+                                                 inferred ? std::nullopt
+                                                          : std::optional(field.dataType()));
+            if (inferred && !value.isNull()) {
+                // The first value of a column the schema does not know decides its type.
+                m_inferred.remove(c);
+                field.setType(typeOfValue(value));
+            }
+            if (m_options.TrimVarChar && field.dataType() == FieldType::Text
+                && value.metaType().id() == QMetaType::QString && !value.isNull()) {
+                value = trimRight(value.toString());
+            }
+            row[c] = std::move(value);
+        }
+        fetched.push_back(std::move(row));
+    }
+    if (exhausted) {
+        if (m_cursor->lastError().isValid()) {
+            const QString message = m_cursor->lastError().text();
+            m_cursor.reset();
+            throw EDatabaseError(message);
+        }
+        m_cursor.reset();
+    }
+    if (fetched.empty())
+        return 0;
+
+    const int firstRow = int(m_rows.size());
+    std::vector<int> visible;
+    for (int i = 0; i < int(fetched.size()); ++i) {
+        m_rows.push_back(std::move(fetched[i]));
+        if (passesFilter(firstRow + i))
+            visible.push_back(firstRow + i);
+    }
+    if (!visible.empty()) {
+        const int first = int(m_visible.size());
+        if (!m_opening)
+            emit rowsAboutToBeAppended(first, first + int(visible.size()) - 1);
+        m_visible.insert(m_visible.end(), visible.begin(), visible.end());
+        if (!m_opening)
+            emit rowsAppended();
+    }
+    return int(fetched.size());
+}
+
+bool TQvDataSet::ensureFetched(int visibleIndex)
+{
+    while (visibleIndex >= int(m_visible.size()) && m_cursor)
+        fetchRows(m_pageSize);
+    return visibleIndex < int(m_visible.size());
+}
+
+void TQvDataSet::fetchMore()
+{
+    fetchRows(m_pageSize);
+}
+
+void TQvDataSet::fetchAll()
+{
+    while (m_cursor)
+        fetchRows(m_pageSize * 4);
+}
+
+QVariant TQvDataSet::valueAt(int visibleRow, int fieldIndex) const
+{
+    if (visibleRow == m_current
+        && (m_state == DataSetState::Edit || m_state == DataSetState::Insert))
+        return m_buffer.value(fieldIndex);
+    if (visibleRow < 0 || visibleRow >= int(m_visible.size()))
+        return {};
+    return m_rows[m_visible[visibleRow]].value(fieldIndex);
+}
+
+// ---------------------------------------------------------------- filter
+
+void TQvDataSet::setFilter(FilterPredicate predicate)
+{
+    m_filter = std::move(predicate);
+    if (m_filtered && active())
+        rebuildVisible();
+}
+
+void TQvDataSet::setFiltered(bool filtered)
+{
+    if (filtered == m_filtered)
+        return;
+    m_filtered = filtered;
+    if (active())
+        rebuildVisible();
+}
+
+bool TQvDataSet::passesFilter(int rowIndex)
+{
+    if (!m_filtered || !m_filter)
+        return true;
+    FlagScope scope(m_filtering);
+    m_filterRow = rowIndex;
+    return m_filter(*this);
+}
+
+void TQvDataSet::rebuildVisible()
+{
+    checkBrowse("Filter");
+    m_visible.clear();
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (passesFilter(i))
+            m_visible.push_back(i);
+    }
+    {
+        FlagScope resetting(m_opening);  // the views learn of these rows with rowsReset()
+        ensureFetched(0);
+    }
+    emit rowsReset();
+    m_current = m_visible.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_visible.empty();
+    notifyScroll();
+}
+
+// ---------------------------------------------------------------- navigation
+
+bool TQvDataSet::isEmpty() const
+{
+    return m_visible.empty() && m_state != DataSetState::Insert;
+}
+
+const TQvDataSet::Row *TQvDataSet::currentRow() const
+{
+    if (m_filtering)
+        return &m_rows[m_filterRow];
+    if (m_current < 0 || m_current >= int(m_visible.size()))
+        return nullptr;
+    return &m_rows[m_visible[m_current]];
+}
+
+void TQvDataSet::moveTo(int visibleIndex, bool notify)
+{
+    const int old = m_current;
+    m_current = visibleIndex;
+    if (notify && old != m_current)
+        notifyScroll();
+}
+
+void TQvDataSet::notifyScroll()
+{
+    emit currentRowChanged(m_current);
+    if (AfterScroll && active())
+        AfterScroll(*this);
+}
+
+void TQvDataSet::checkBrowse(const char *operation) const
+{
+    if (!active())
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform %2 on a closed dataset")
+                                 .arg(displayName(), QLatin1String(operation)));
+    if (m_state != DataSetState::Browse)
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform %2 while editing")
+                                 .arg(displayName(), QLatin1String(operation)));
+}
+
+void TQvDataSet::first()
+{
+    checkBrowse("First");
+    m_bof = true;
+    m_eof = !ensureFetched(0);
+    moveTo(m_eof ? -1 : 0);
+    if (m_eof)
+        notifyScroll();
+}
+
+void TQvDataSet::last()
+{
+    checkBrowse("Last");
+    fetchAll();
+    m_eof = true;
+    m_bof = m_visible.empty();
+    moveTo(int(m_visible.size()) - 1);
+}
+
+void TQvDataSet::next()
+{
+    moveBy(1);
+}
+
+void TQvDataSet::prior()
+{
+    moveBy(-1);
+}
+
+int TQvDataSet::moveBy(int distance)
+{
+    checkBrowse("MoveBy");
+    if (m_visible.empty()) {
+        m_eof = m_bof = true;
+        return 0;
+    }
+    m_bof = m_eof = false;
+    int target = m_current + distance;
+    if (distance > 0 && !ensureFetched(target)) {
+        target = int(m_visible.size()) - 1;
+        m_eof = true;
+    }
+    if (target < 0) {
+        target = 0;
+        m_bof = true;
+    }
+    const int moved = target - m_current;
+    moveTo(target);
+    return moved;
+}
+
+int TQvDataSet::recordCount()
+{
+    if (!active())
+        return 0;
+    fetchAll();
+    return int(m_visible.size());
+}
+
+void TQvDataSet::setRecNo(int recNo)
+{
+    checkBrowse("RecNo");
+    if (recNo < 1 || !ensureFetched(recNo - 1))
+        return;
+    m_bof = m_eof = false;
+    moveTo(recNo - 1);
+}
+
+bool TQvDataSet::locate(const QString &fieldName, const QVariant &value, LocateOptions options)
+{
+    return locate(QStringList{fieldName}, QVariantList{value}, options);
+}
+
+bool TQvDataSet::locate(const QStringList &fieldNames, const QVariantList &values,
+                        LocateOptions options)
+{
+    checkBrowse("Locate");
+    std::vector<TField *> fields;
+    for (const QString &name : fieldNames)
+        fields.push_back(&fieldByName(name));
+    const Qt::CaseSensitivity cs = (options & int(LocateOption::CaseInsensitive))
+                                       ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool partial = options & int(LocateOption::PartialKey);
+    auto matches = [&](const Row &row) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const QVariant have = row.value(fields[i]->index());
+            const QVariant want = fields[i]->coerce(values.value(int(i)));
+            if (have.isNull() || want.isNull()) {
+                if (have.isNull() != want.isNull())
+                    return false;
+                continue;
+            }
+            if (fields[i]->dataType() == FieldType::Text || fields[i]->dataType() == FieldType::Memo) {
+                const QString h = have.toString();
+                const QString w = want.toString();
+                if (partial ? !h.startsWith(w, cs) : h.compare(w, cs) != 0)
+                    return false;
+            } else if (have != want) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int i = 0;; ++i) {
+        if (!ensureFetched(i))
+            return false;
+        if (matches(m_rows[m_visible[i]])) {
+            m_bof = m_eof = false;
+            moveTo(i);
+            return true;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- values
+
+QVariant TQvDataSet::currentValue(int fieldIndex) const
+{
+    if (!m_filtering && (m_state == DataSetState::Edit || m_state == DataSetState::Insert))
+        return m_buffer.value(fieldIndex);
+    const Row *row = currentRow();
+    return row ? row->value(fieldIndex) : QVariant();
+}
+
+QVariant TQvDataSet::currentOldValue(int fieldIndex) const
+{
+    if (m_state == DataSetState::Insert)
+        return {};
+    const Row *row = currentRow();
+    return row ? row->value(fieldIndex) : QVariant();
+}
+
+void TQvDataSet::setCurrentValue(int fieldIndex, const QVariant &value)
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode")
+                                 .arg(displayName()));
+    m_buffer[fieldIndex] = value;
+    m_changed[fieldIndex] = true;
+    m_modified = true;
+    emit rowChanged(m_current);
+}
+
+// ---------------------------------------------------------------- editing
+
+void TQvDataSet::edit()
+{
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    checkBrowse("Edit");
+    if (m_readOnly)
+        throw EDatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset")
+                                 .arg(displayName()));
+    if (isEmpty()) {
+        append();
+        return;
+    }
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    lockCurrentRecord();
+    try {
+        if (m_refreshBeforeEdit)
+            refreshCurrentRecord();
+    } catch (...) {
+        unlockCurrentRecord();
+        throw;
+    }
+    m_buffer = *currentRow();
+    m_changed = QVector<bool>(m_buffer.size(), false);
+    m_modified = false;
+    m_state = DataSetState::Edit;
+    if (AfterEdit)
+        AfterEdit(*this);
+}
+
+void TQvDataSet::append()
+{
+    checkBrowse("Insert");
+    if (m_readOnly)
+        throw EDatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset")
+                                 .arg(displayName()));
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    fetchAll();
+    m_buffer = Row(int(m_fields.size()));
+    m_changed = QVector<bool>(m_buffer.size(), false);
+    for (const auto &f : m_fields) {
+        const auto it = m_defaults.constFind(f->fieldName().toUpper());
+        if (it != m_defaults.constEnd()) {
+            m_buffer[f->index()] = f->coerce(*it);
+            m_changed[f->index()] = true;
+        }
+    }
+    m_insertAt = int(m_visible.size());
+    emit rowAboutToBeInserted(m_insertAt);
+    m_current = m_insertAt;
+    m_state = DataSetState::Insert;
+    m_modified = false;
+    m_eof = m_bof = false;
+    emit rowInserted();
+    if (OnNewRecord)
+        OnNewRecord(*this);
+    if (AfterInsert)
+        AfterInsert(*this);
+    notifyScroll();
+}
+
+void TQvDataSet::post()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    if (BeforePost)
+        BeforePost(*this);
+    const bool inserting = m_state == DataSetState::Insert;
+    if (inserting) {
+        writeInsert();
+        m_rows.push_back(m_buffer);
+        m_visible.insert(m_visible.begin() + m_insertAt, int(m_rows.size()) - 1);
+        m_current = m_insertAt;
+    } else {
+        if (m_modified)
+            writeUpdate();
+        m_rows[m_visible[m_current]] = m_buffer;
+        unlockCurrentRecord();
+    }
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    m_buffer.clear();
+    emit rowChanged(m_current);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void TQvDataSet::cancel()
+{
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    if (BeforeCancel)
+        BeforeCancel(*this);
+    const bool inserting = m_state == DataSetState::Insert;
+    m_state = DataSetState::Browse;
+    m_buffer.clear();
+    m_modified = false;
+    if (inserting) {
+        emit rowAboutToBeRemoved(m_insertAt);
+        m_current = m_visible.empty() ? -1 : qMin(m_insertAt, int(m_visible.size()) - 1);
+        m_eof = m_visible.empty();
+        emit rowRemoved();
+    } else {
+        unlockCurrentRecord();
+        emit rowChanged(m_current);
+    }
+    if (AfterCancel)
+        AfterCancel(*this);
+    notifyScroll();
+}
+
+void TQvDataSet::remove()
+{
+    checkBrowse("Delete");
+    if (isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty "
+                                            "dataset").arg(displayName()));
+    if (m_readOnly)
+        throw EDatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset")
+                                 .arg(displayName()));
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    lockCurrentRecord();
+    try {
+        writeDelete();
+    } catch (...) {
+        unlockCurrentRecord();
+        throw;
+    }
+    unlockCurrentRecord();
+    emit rowAboutToBeRemoved(m_current);
+    m_visible.erase(m_visible.begin() + m_current);
+    emit rowRemoved();
+    ensureFetched(m_current);
+    if (m_current >= int(m_visible.size()))
+        m_current = int(m_visible.size()) - 1;
+    m_eof = m_visible.empty();
+    if (AfterDelete)
+        AfterDelete(*this);
+    notifyScroll();
+}
+
+// ---------------------------------------------------------------- writing
+
+QString TQvDataSet::updatingTable() const
+{
+    if (!m_updatingTable.isEmpty())
+        return m_updatingTable;
+    return jl::sql::updateTableOf(statementForUpdateTable());
+}
+
+QStringList TQvDataSet::keyFields() const
+{
+    if (!m_keyFields.isEmpty())
+        return m_keyFields;
+    const auto *table = jl::schema::Catalog::instance().table(updatingTable());
+    if (table && !table->primaryKey.isEmpty())
+        return table->primaryKey;
+    return {QStringLiteral("UNIQUEKEY")};
+}
+
+QString TQvDataSet::quoteName(const QString &name) const
+{
+    return m_options.QuoteNames ? QLatin1Char('[') + name + QLatin1Char(']') : name;
+}
+
+QStringList TQvDataSet::tableColumnsInDataSet() const
+{
+    const auto *table = jl::schema::Catalog::instance().table(updatingTable());
+    QStringList columns;
+    for (const auto &f : m_fields) {
+        if (!table || table->column(f->fieldName()))
+            columns << f->fieldName();
+    }
+    return columns;
+}
+
+QVariant TQvDataSet::keyValue(const QString &keyField, bool old) const
+{
+    TField &field = fieldByName(keyField);
+    return old ? currentOldValue(field.index()) : currentValue(field.index());
+}
+
+void TQvDataSet::writeUpdate()
+{
+    const QString table = updatingTable();
+    if (table.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: no table to update").arg(displayName()));
+    const auto *schemaTable = jl::schema::Catalog::instance().table(table);
+    QStringList sets;
+    QVariantHash values;
+    for (const auto &f : m_fields) {
+        if (!m_changed.value(f->index()) || (schemaTable && !schemaTable->column(f->fieldName())))
+            continue;
+        const QString p = QStringLiteral("p%1").arg(values.size());
+        sets << quoteName(f->fieldName()) + QStringLiteral(" = :") + p;
+        values.insert(p, m_buffer[f->index()]);
+    }
+    if (sets.isEmpty())
+        return;
+    QStringList where;
+    for (const QString &k : keyFields()) {
+        const QString p = QStringLiteral("k%1").arg(where.size());
+        where << quoteName(fieldByName(k).fieldName()) + QStringLiteral(" = :") + p;
+        values.insert(p, keyValue(k, true));
+    }
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(quoteName(table), sets.join(QStringLiteral(", ")),
+                                 where.join(QStringLiteral(" AND ")));
+    if (requireConnection().execSql(sql, values) == 0)
+        throw EDatabaseError(QStringLiteral("Update failed. Found 0 records."));
+}
+
+void TQvDataSet::writeInsert()
+{
+    const QString table = updatingTable();
+    if (table.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: no table to insert into").arg(displayName()));
+    QStringList columns, placeholders;
+    QVariantHash values;
+    for (const QString &name : tableColumnsInDataSet()) {
+        const TField &f = fieldByName(name);
+        if (m_buffer[f.index()].isNull())
+            continue;
+        const QString p = QStringLiteral("p%1").arg(values.size());
+        columns << quoteName(f.fieldName());
+        placeholders << QLatin1Char(':') + p;
+        values.insert(p, m_buffer[f.index()]);
+    }
+    if (columns.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: the new row has no values").arg(displayName()));
+    requireConnection().execSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(quoteName(table), columns.join(QStringLiteral(", ")),
+                                         placeholders.join(QStringLiteral(", "))),
+                                values);
+}
+
+void TQvDataSet::writeDelete()
+{
+    const QString table = updatingTable();
+    if (table.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: no table to delete from").arg(displayName()));
+    QStringList where;
+    QVariantHash values;
+    for (const QString &k : keyFields()) {
+        const QString p = QStringLiteral("k%1").arg(where.size());
+        where << quoteName(fieldByName(k).fieldName()) + QStringLiteral(" = :") + p;
+        values.insert(p, keyValue(k, false));
+    }
+    requireConnection().execSql(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                    .arg(quoteName(table), where.join(QStringLiteral(" AND "))),
+                                values);
+}
+
+void TQvDataSet::refreshCurrentRecord()
+{
+    const QString table = updatingTable();
+    const QStringList columns = tableColumnsInDataSet();
+    if (table.isEmpty() || columns.isEmpty())
+        return;
+    QStringList where;
+    QVariantHash values;
+    for (const QString &k : keyFields()) {
+        if (!findField(k))
+            return;
+        const QString p = QStringLiteral("k%1").arg(where.size());
+        where << quoteName(k) + QStringLiteral(" = :") + p;
+        values.insert(p, keyValue(k, false));
+    }
+    QStringList quoted;
+    for (const QString &c : columns)
+        quoted << quoteName(c);
+    TQvSQLDatabase &connection = requireConnection();
+    const QString sql = connection.translate(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(quoted.join(QStringLiteral(", ")), quoteName(table),
+                 where.join(QStringLiteral(" AND "))));
+    QSqlQuery query(connection.backend().database());
+    connection.execPrepared(query, sql, [&](const QString &name) { return values.value(name); });
+    if (!query.next())
+        throw EDatabaseError(QStringLiteral("Refresh failed. Found 0 records."));
+    Row &row = m_rows[m_visible[m_current]];
+    const DatabaseBackend &backend = connection.backend();
+    for (int i = 0; i < columns.size(); ++i) {
+        TField &f = fieldByName(columns[i]);
+        QVariant value = backend.fromBackend(query.value(i), f.dataType());
+        if (m_options.TrimVarChar && f.dataType() == FieldType::Text
+            && value.metaType().id() == QMetaType::QString && !value.isNull())
+            value = trimRight(value.toString());
+        row[f.index()] = value;
+    }
+    emit rowChanged(m_current);
+}
+
+// ---------------------------------------------------------------- locks
+
+void TQvDataSet::lockCurrentRecord()
+{
+    if (!m_recordLocksMake)
+        return;
+    TField *key = findField(QStringLiteral("UniqueKey"));
+    if (!m_connection || !key) {
+        m_lockTableName.clear();
+        return;
+    }
+    const LockHolder holder = localLockHolder(m_connection->databaseName(), updatingTable(),
+                                              key->asString());
+    m_lockTableName = recordLockTableName(holder.databaseName, holder.tableName,
+                                          holder.uniqueKey);
+    try {
+        m_lock = m_connection->backend().recordLocker().acquire(holder);
+    } catch (...) {
+        m_lockTableName.clear();
+        throw;
+    }
+}
+
+void TQvDataSet::unlockCurrentRecord()
+{
+    m_lock.reset();
+    m_lockTableName.clear();
+}
+
+bool TQvDataSet::IsLocked()
+{
+    if (!m_recordLocksMake || !active() || isEmpty())
+        return false;
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return true;
+    try {
+        edit();
+    } catch (const EQvError &) {
+        return true;
+    }
+    cancel();
+    return false;
+}

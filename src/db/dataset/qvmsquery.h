@@ -1,0 +1,71 @@
+#pragma once
+
+#include "qvdataset.h"
+
+#include <QHash>
+
+// A dataset over a statement given as lines, with named parameters (":Name")
+// and macros ("&Name") that are expanded before it runs.
+class TQvCustomMSQuery : public TQvDataSet
+{
+    Q_OBJECT
+
+public:
+    explicit TQvCustomMSQuery(QObject *owner = nullptr);
+
+    const QStringList &sql() const { return m_sql; }
+    // Replacing the statement closes the dataset and rebuilds the parameters,
+    // keeping the values of those that keep their names.
+    void setSQL(const QStringList &lines);
+    void setSQLText(const QString &text);
+    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+
+    TParams &params() { return m_params; }
+    TParam &paramByName(const QString &name) { return m_params.paramByName(name); }
+
+    // Macro values by name; a macro without a value expands to nothing.
+    QString &macroByName(const QString &name) { return m_macros[name.toUpper()]; }
+    void setMacro(const QString &name, const QString &value) { m_macros[name.toUpper()] = value; }
+
+    // The statement with its macros expanded, as the program wrote it.
+    QString finalSQL() const;
+
+    // Runs a statement that returns no rows; answers the rows affected.
+    int execSQL();
+    int rowsAffected() const { return m_rowsAffected; }
+
+    // The statement's ORDER BY list; setting it rewrites the statement text.
+    QString orderBy() const;
+    void setOrderBy(const QString &orderList);
+
+protected:
+    void openCursor(QSqlQuery &query) override;
+    QString statementForUpdateTable() const override { return finalSQL(); }
+
+private:
+    void run(QSqlQuery &query);
+
+    QStringList m_sql;
+    TParams m_params;
+    QHash<QString, QString> m_macros;
+    int m_rowsAffected = 0;
+};
+
+// The plain query. Its index and table properties are kept only to recognise
+// modules built for the older query class.
+class TQvMSQuery : public TQvCustomMSQuery
+{
+    Q_OBJECT
+
+public:
+    explicit TQvMSQuery(QObject *owner = nullptr);
+
+    QString IndexName;
+    QStringList IndexDefs;
+    QString TableName;
+    bool AutoLoadIndexDefs = true;
+
+    // Called once a module has set the query up: a query that still uses the
+    // index or table properties must become a search query.
+    void loaded() const;
+};

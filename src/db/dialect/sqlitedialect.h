@@ -1,0 +1,43 @@
+#pragma once
+
+#include "sqldialect.h"
+
+#include <QStringList>
+
+#include <functional>
+
+struct sqlite3;
+class QDateTime;
+
+namespace jl::schema { class Catalog; }
+
+// T-SQL on the embedded engine: hints dropped, names and TOP rewritten, server
+// functions mapped to the functions registerSqliteFunctions() installs, ISO
+// datetime literals turned into serial days.
+class SqliteDialect : public SqlDialect
+{
+public:
+    explicit SqliteDialect(const jl::schema::Catalog *catalog = nullptr);
+
+    // Several statements of one batch come back separated by ";\n".
+    QString translate(const QString &tsql) const override;
+    QVariant toBackend(const QVariant &value) const override;
+
+    // The statements of a batch, each translated on its own: the engine runs one
+    // statement per call, so "UPDATE ... SELECT @@ROWCOUNT" becomes two.
+    QStringList translateBatch(const QString &tsql) const;
+
+private:
+    const jl::schema::Catalog *m_catalog;
+};
+
+// The server's current time, as GETDATE() and friends see it. Tests inject one.
+using ServerClock = std::function<QDateTime()>;
+
+// Installs the server functions (JustTheDate, JustTheTime, GETDATE, SOUNDEX,
+// fnqv_GetUniqueID, ...) on one connection. The clock must outlive the handle.
+void registerSqliteFunctions(sqlite3 *db, const ServerClock *clock);
+// The same, with COLUMNPROPERTY answering from the given catalogue (which must
+// outlive the handle) instead of the one of the current schema.
+void registerSqliteFunctions(sqlite3 *db, const ServerClock *clock,
+                             const jl::schema::Catalog *catalog);

@@ -1,0 +1,1548 @@
+#include "tsqltranslator.h"
+
+#include "sqltokenizer.h"
+
+#include "db/errors.h"
+#include "db/schema/catalog.h"
+#include "db/serialdate.h"
+
+#include <array>
+#include <vector>
+
+namespace jl::dialect {
+
+namespace {
+
+using jl::sql::Token;
+using jl::sql::TokenKind;
+
+// What an expression yields, as far as the text tells.
+enum class ValueType : unsigned char { Unknown, Text, Number, DateTime };
+
+struct NamePart
+{
+    QStringView raw;            // as written, quotes included
+    TokenKind kind = TokenKind::Word;
+};
+
+// One element of a statement: a token, a dotted name, a parenthesised group
+// or text the translation put in.
+struct Node
+{
+    enum Kind : unsigned char { Tok, Name, Group, Raw };
+
+    Kind kind = Tok;
+    TokenKind tok = TokenKind::Other;
+    bool removed = false;
+    bool done = false;                 // group already translated
+    ValueType type = ValueType::Unknown;
+    QStringView view;                  // source text of a token
+    QString text;                      // replacement; used when not null
+    std::array<NamePart, 4> parts{};
+    unsigned char partCount = 0;
+    std::vector<Node> kids;            // group content
+
+    bool isTrivia() const
+    {
+        return kind == Tok
+               && (tok == TokenKind::Whitespace || tok == TokenKind::LineComment
+                   || tok == TokenKind::BlockComment);
+    }
+    bool significant() const { return !removed && !isTrivia(); }
+};
+
+Node rawNode(const QString &text, ValueType type = ValueType::Unknown)
+{
+    Node n;
+    n.kind = Node::Raw;
+    n.text = text;
+    n.type = type;
+    return n;
+}
+
+QString partText(const NamePart &part)
+{
+    if (part.kind == TokenKind::Word)
+        return part.raw.toString();
+    Token t;
+    t.kind = part.kind;
+    t.pos = 0;
+    t.len = part.raw.size();
+    return jl::sql::unquotedText(t, part.raw);
+}
+
+// Keywords are ASCII; comparing lengths first keeps the many misses cheap.
+bool sameWord(QStringView text, QLatin1String word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t a = text[i].unicode();
+        char16_t b = char16_t(static_cast<unsigned char>(word.data()[i]));
+        if (a >= 'a' && a <= 'z')
+            a = char16_t(a - 32);
+        if (b >= 'a' && b <= 'z')
+            b = char16_t(b - 32);
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+bool partIs(const NamePart &part, QLatin1String word)
+{
+    if (part.kind == TokenKind::Word)
+        return sameWord(part.raw, word);
+    return sameWord(partText(part), word);
+}
+
+bool isKeyword(const Node &n, QLatin1String word)
+{
+    return n.kind == Node::Name && !n.removed && n.partCount == 1
+           && n.parts[0].kind == TokenKind::Word && sameWord(n.parts[0].raw, word);
+}
+
+bool isPlainWord(const Node &n)
+{
+    return n.kind == Node::Name && n.partCount == 1 && n.parts[0].kind == TokenKind::Word
+           && n.text.isNull();
+}
+
+bool isOperator(const Node &n, QLatin1String op)
+{
+    return n.kind == Node::Tok && !n.removed && n.tok == TokenKind::Operator
+           && (n.text.isNull() ? n.view == op : n.text == op);
+}
+
+bool isSimpleSqliteIdentifier(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        const bool ok = c.isLetter() || c == QLatin1Char('_') || (i > 0 && c.isDigit());
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString quoteName(const QString &name)
+{
+    QString result = name;
+    result.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + result + QLatin1Char('"');
+}
+
+// Words that cannot end an operand, so a '+' after them is a sign.
+bool isClauseKeyword(const Node &n)
+{
+    static const QLatin1String words[] = {
+        QLatin1String("SELECT"), QLatin1String("WHERE"), QLatin1String("AND"), QLatin1String("OR"), QLatin1String("NOT"), QLatin1String("WHEN"), QLatin1String("THEN"), QLatin1String("ELSE"), QLatin1String("ON"), QLatin1String("BY"),
+        QLatin1String("IN"), QLatin1String("LIKE"), QLatin1String("BETWEEN"), QLatin1String("IS"), QLatin1String("SET"), QLatin1String("VALUES"), QLatin1String("TOP"), QLatin1String("DISTINCT"), QLatin1String("CASE"),
+        QLatin1String("HAVING"), QLatin1String("RETURN"), QLatin1String("AS"), QLatin1String("FROM"), QLatin1String("JOIN"), QLatin1String("UNION"), QLatin1String("ALL"), QLatin1String("ANY"), QLatin1String("SOME"),
+        QLatin1String("EXISTS"), QLatin1String("ESCAPE"),
+    };
+    if (!isPlainWord(n))
+        return false;
+    for (const QLatin1String &w : words) {
+        if (isKeyword(n, w))
+            return true;
+    }
+    return false;
+}
+
+bool isHintWord(const Node &n)
+{
+    static const QLatin1String words[] = {
+        QLatin1String("NOLOCK"), QLatin1String("READUNCOMMITTED"), QLatin1String("READCOMMITTED"), QLatin1String("READPAST"), QLatin1String("REPEATABLEREAD"),
+        QLatin1String("SERIALIZABLE"), QLatin1String("HOLDLOCK"), QLatin1String("UPDLOCK"), QLatin1String("ROWLOCK"), QLatin1String("PAGLOCK"), QLatin1String("TABLOCK"),
+        QLatin1String("TABLOCKX"), QLatin1String("XLOCK"), QLatin1String("NOWAIT"), QLatin1String("NOEXPAND"), QLatin1String("FASTFIRSTROW"),
+    };
+    if (!isPlainWord(n))
+        return false;
+    for (const QLatin1String &w : words) {
+        if (isKeyword(n, w))
+            return true;
+    }
+    return false;
+}
+
+bool isHintGroup(const Node &group)
+{
+    if (group.kind != Node::Group)
+        return false;
+    bool any = false;
+    for (const Node &k : group.kids) {
+        if (!k.significant())
+            continue;
+        if (k.kind == Node::Tok && k.tok == TokenKind::Comma)
+            continue;
+        if (!isHintWord(k))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// The canonical datepart names the registered date functions take.
+QString canonicalDatePart(const QString &word)
+{
+    static const char *const table[][2] = {
+        {"YEAR", "year"}, {"YY", "year"}, {"YYYY", "year"},
+        {"QUARTER", "quarter"}, {"QQ", "quarter"}, {"Q", "quarter"},
+        {"MONTH", "month"}, {"MM", "month"}, {"M", "month"},
+        {"DAYOFYEAR", "dayofyear"}, {"DY", "dayofyear"}, {"Y", "dayofyear"},
+        {"DAY", "day"}, {"DD", "day"}, {"D", "day"},
+        {"WEEK", "week"}, {"WK", "week"}, {"WW", "week"},
+        {"WEEKDAY", "weekday"}, {"DW", "weekday"}, {"W", "weekday"},
+        {"HOUR", "hour"}, {"HH", "hour"},
+        {"MINUTE", "minute"}, {"MI", "minute"}, {"N", "minute"},
+        {"SECOND", "second"}, {"SS", "second"}, {"S", "second"},
+        {"MILLISECOND", "millisecond"}, {"MS", "millisecond"},
+    };
+    for (const auto &row : table) {
+        if (word.compare(QLatin1String(row[0]), Qt::CaseInsensitive) == 0)
+            return QLatin1String(row[1]);
+    }
+    return {};
+}
+
+enum class FnKind {
+    Keep,
+    Rename,
+    IsNull,
+    DatePart,
+    Convert,
+    Cast,
+    ColumnProperty,
+    Left,
+    Right,
+    Concat,
+    Unsupported,
+};
+
+struct FnInfo
+{
+    QLatin1String name;
+    FnKind kind;
+    ValueType type;
+    const char *replacement;
+};
+
+const FnInfo *functionInfo(QStringView name)
+{
+    static const FnInfo table[] = {
+        {QLatin1String("GETDATE"), FnKind::Keep, ValueType::DateTime, nullptr},
+        {QLatin1String("NEWID"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("SOUNDEX"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("LEN"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("YEAR"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("MONTH"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("DAY"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("JUSTTHEDATE"), FnKind::Keep, ValueType::DateTime, nullptr},
+        {QLatin1String("JUSTTHETIME"), FnKind::Keep, ValueType::DateTime, nullptr},
+        {QLatin1String("FNQV_GETUNIQUEID"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("CHARINDEX"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("UPPER"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("LOWER"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("LTRIM"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("RTRIM"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("SUBSTRING"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("REPLACE"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("ABS"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("ROUND"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("COUNT"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("SUM"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("AVG"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("DATEDIFF"), FnKind::DatePart, ValueType::Number, nullptr},
+        {QLatin1String("DATEADD"), FnKind::DatePart, ValueType::DateTime, nullptr},
+        {QLatin1String("DATEPART"), FnKind::DatePart, ValueType::Number, nullptr},
+        {QLatin1String("ISNULL"), FnKind::IsNull, ValueType::Unknown, "ifnull"},
+        {QLatin1String("CONVERT"), FnKind::Convert, ValueType::Unknown, nullptr},
+        {QLatin1String("CAST"), FnKind::Cast, ValueType::Unknown, nullptr},
+        {QLatin1String("COLUMNPROPERTY"), FnKind::ColumnProperty, ValueType::Number, nullptr},
+        {QLatin1String("LEFT"), FnKind::Left, ValueType::Text, "substr"},
+        {QLatin1String("RIGHT"), FnKind::Right, ValueType::Text, "tsql_right"},
+        {QLatin1String("CONCAT"), FnKind::Concat, ValueType::Text, nullptr},
+        {QLatin1String("CEILING"), FnKind::Rename, ValueType::Number, "tsql_ceiling"},
+        {QLatin1String("FLOOR"), FnKind::Rename, ValueType::Number, "tsql_floor"},
+        {QLatin1String("GETUTCDATE"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("SYSDATETIME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("SYSUTCDATETIME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("SYSDATETIMEOFFSET"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("DATENAME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("EOMONTH"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("DATEFROMPARTS"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("FORMAT"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("STUFF"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("PATINDEX"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("REPLICATE"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("SPACE"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("STR"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("QUOTENAME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("STRING_AGG"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("STRING_SPLIT"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("TRY_CONVERT"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("TRY_CAST"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("PARSE"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("TRY_PARSE"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("ISDATE"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("ISNUMERIC"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("CHOOSE"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("DIFFERENCE"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("OBJECT_ID"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("OBJECT_NAME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("SCOPE_IDENTITY"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("IDENT_CURRENT"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("IDENTITY"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("NEWSEQUENTIALID"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("SUSER_SNAME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("SUSER_NAME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("USER_NAME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("HOST_NAME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("APP_NAME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("DB_NAME"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("DB_ID"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("SERVERPROPERTY"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("DATABASEPROPERTYEX"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("OPENQUERY"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("OPENROWSET"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("OPENXML"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("CONTAINS"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("FREETEXT"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("CONTAINSTABLE"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("FREETEXTTABLE"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("CHECKSUM"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("BINARY_CHECKSUM"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        {QLatin1String("HASHBYTES"), FnKind::Unsupported, ValueType::Unknown, nullptr},
+        // Already translated names, for typing only.
+        {QLatin1String("IFNULL"), FnKind::Keep, ValueType::Unknown, nullptr},
+        {QLatin1String("COALESCE"), FnKind::Keep, ValueType::Unknown, nullptr},
+        {QLatin1String("SUBSTR"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("TSQL_RIGHT"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("TSQL_DATETEXT"), FnKind::Keep, ValueType::Text, nullptr},
+        {QLatin1String("TSQL_DATETIME"), FnKind::Keep, ValueType::DateTime, nullptr},
+        {QLatin1String("TSQL_BIT"), FnKind::Keep, ValueType::Number, nullptr},
+        {QLatin1String("CHANGES"), FnKind::Keep, ValueType::Number, nullptr},
+    };
+    for (const FnInfo &info : table) {
+        if (sameWord(name, info.name))
+            return &info;
+    }
+    return nullptr;
+}
+
+struct Range
+{
+    size_t begin = 0;
+    size_t end = 0; // exclusive
+};
+
+struct TopClause
+{
+    size_t select = 0; // index of the SELECT keyword in its sequence
+    QString count;
+};
+
+class Translator
+{
+public:
+    Translator(const QString &tsql, const jl::schema::Catalog &catalog)
+        : m_source(tsql)
+        , m_statement(tsql)
+        , m_catalog(catalog)
+    {}
+
+    QStringList run()
+    {
+        m_tokens = jl::sql::tokenize(m_source);
+        size_t i = 0;
+        std::vector<Node> top;
+        top.reserve(m_tokens.size());
+        build(i, top, false);
+        rewrite(top, true);
+        QStringList statements;
+        for (const Range &r : splitStatements(top)) {
+            QString out;
+            emitRange(top, r.begin, r.end, out);
+            out = out.trimmed();
+            if (!out.isEmpty())
+                statements << out;
+        }
+        return statements;
+    }
+
+private:
+    [[noreturn]] void fail(const QString &construct) const
+    {
+        throw ETranslationError(untranslatableMessage(construct, m_statement));
+    }
+
+    // ---- tree -----------------------------------------------------------
+
+    static bool isNameToken(const Token &t)
+    {
+        return t.kind == TokenKind::Word || t.kind == TokenKind::BracketName
+               || t.kind == TokenKind::QuotedName;
+    }
+
+    void build(size_t &i, std::vector<Node> &out, bool inGroup)
+    {
+        const size_t n = m_tokens.size();
+        while (i < n) {
+            const Token &t = m_tokens[i];
+            if (t.unterminated) {
+                switch (t.kind) {
+                case TokenKind::String: fail(QStringLiteral("unterminated string literal"));
+                case TokenKind::BlockComment: fail(QStringLiteral("unterminated comment"));
+                default: fail(QStringLiteral("unterminated quoted name"));
+                }
+            }
+            if (t.kind == TokenKind::OpenParen) {
+                Node g;
+                g.kind = Node::Group;
+                ++i;
+                build(i, g.kids, true);
+                out.push_back(std::move(g));
+                continue;
+            }
+            if (t.kind == TokenKind::CloseParen) {
+                if (!inGroup)
+                    fail(QStringLiteral(")"));
+                ++i;
+                return;
+            }
+            if (isNameToken(t)) {
+                out.push_back(buildName(i));
+                continue;
+            }
+            Node tok;
+            tok.kind = Node::Tok;
+            tok.tok = t.kind;
+            tok.view = t.text(m_source);
+            out.push_back(std::move(tok));
+            ++i;
+        }
+        if (inGroup)
+            fail(QStringLiteral("("));
+    }
+
+    Node buildName(size_t &i)
+    {
+        Node name;
+        name.kind = Node::Name;
+        auto add = [&](const Token *t) {
+            if (name.partCount == name.parts.size())
+                fail(QStringLiteral("name with more than four parts"));
+            NamePart &p = name.parts[name.partCount++];
+            if (t) {
+                p.raw = t->text(m_source);
+                p.kind = t->kind;
+            } else {
+                p.raw = QStringView();
+                p.kind = TokenKind::Word;
+            }
+        };
+        add(&m_tokens[i]);
+        size_t j = i + 1;
+        const size_t n = m_tokens.size();
+        while (j < n && m_tokens[j].kind == TokenKind::Dot) {
+            const size_t k = j + 1;
+            if (k < n && isNameToken(m_tokens[k]) && !m_tokens[k].unterminated) {
+                add(&m_tokens[k]);
+                j = k + 1;
+            } else if (k < n && m_tokens[k].kind == TokenKind::Dot) {
+                add(nullptr);
+                j = k;
+            } else {
+                break;
+            }
+        }
+        i = j;
+        return name;
+    }
+
+    // ---- navigation -----------------------------------------------------
+
+    static long nextSig(const std::vector<Node> &seq, long i)
+    {
+        for (long k = i + 1; k < long(seq.size()); ++k) {
+            if (seq[size_t(k)].significant())
+                return k;
+        }
+        return -1;
+    }
+
+    static long prevSig(const std::vector<Node> &seq, long i)
+    {
+        for (long k = i - 1; k >= 0; --k) {
+            if (seq[size_t(k)].significant())
+                return k;
+        }
+        return -1;
+    }
+
+    static std::vector<Range> arguments(const std::vector<Node> &kids)
+    {
+        std::vector<Range> args;
+        size_t start = 0;
+        for (size_t k = 0; k < kids.size(); ++k) {
+            if (kids[k].kind == Node::Tok && kids[k].tok == TokenKind::Comma) {
+                args.push_back({start, k});
+                start = k + 1;
+            }
+        }
+        bool any = false;
+        for (const Node &k : kids)
+            any = any || k.significant();
+        if (any || !args.empty())
+            args.push_back({start, kids.size()});
+        return args;
+    }
+
+    // Moves the nodes of a range out, without the blanks and comments around it.
+    static std::vector<Node> take(std::vector<Node> &kids, Range r)
+    {
+        while (r.begin < r.end && !kids[r.begin].significant())
+            ++r.begin;
+        while (r.end > r.begin && !kids[r.end - 1].significant())
+            --r.end;
+        std::vector<Node> out;
+        for (size_t k = r.begin; k < r.end; ++k)
+            out.push_back(std::move(kids[k]));
+        return out;
+    }
+
+    static long firstSig(const std::vector<Node> &kids, Range r)
+    {
+        for (size_t k = r.begin; k < r.end; ++k) {
+            if (kids[k].significant())
+                return long(k);
+        }
+        return -1;
+    }
+
+    static int sigCount(const std::vector<Node> &kids, Range r)
+    {
+        int count = 0;
+        for (size_t k = r.begin; k < r.end; ++k)
+            count += kids[k].significant() ? 1 : 0;
+        return count;
+    }
+
+    QString emitText(const std::vector<Node> &kids, Range r) const
+    {
+        QString out;
+        emitRange(kids, r.begin, r.end, out);
+        return out.trimmed();
+    }
+
+    // ---- rewriting ------------------------------------------------------
+
+    void rewrite(std::vector<Node> &seq, bool topLevel)
+    {
+        std::vector<TopClause> tops;
+        bool selectWithoutFrom = false;
+        for (size_t i = 0; i < seq.size(); ++i) {
+            if (seq[i].removed)
+                continue;
+            switch (seq[i].kind) {
+            case Node::Group:
+                if (!seq[i].done) {
+                    rewrite(seq[i].kids, false);
+                    seq[i].done = true;
+                }
+                break;
+            case Node::Tok:
+                rewriteToken(seq, i);
+                break;
+            case Node::Name:
+                if (isKeyword(seq[i], QLatin1String("SELECT"))) {
+                    selectWithoutFrom = true;
+                    readTop(seq, i, &tops);
+                } else if (isKeyword(seq[i], QLatin1String("FROM"))) {
+                    selectWithoutFrom = false;
+                } else if (isKeyword(seq[i], QLatin1String("INTO")) && selectWithoutFrom) {
+                    fail(QStringLiteral("SELECT ... INTO"));
+                }
+                rewriteName(seq, i);
+                break;
+            case Node::Raw:
+                break;
+            }
+        }
+        convertConcatenation(seq);
+        applyTops(seq, tops, topLevel);
+    }
+
+    void rewriteToken(std::vector<Node> &seq, size_t i)
+    {
+        Node &n = seq[i];
+        switch (n.tok) {
+        case TokenKind::String:
+            rewriteString(n);
+            break;
+        case TokenKind::Number:
+            n.type = ValueType::Number;
+            break;
+        case TokenKind::Variable:
+            if (n.view.compare(QLatin1String("@@ROWCOUNT"), Qt::CaseInsensitive) == 0) {
+                n.text = QStringLiteral("changes()");
+                n.type = ValueType::Number;
+            } else {
+                fail(n.view.toString());
+            }
+            break;
+        case TokenKind::Macro:
+            fail(QStringLiteral("macro ") + n.view.toString());
+        case TokenKind::Operator:
+            rewriteOperator(seq, i);
+            break;
+        case TokenKind::Other:
+            if (n.view == QLatin1String("{") || n.view == QLatin1String("}"))
+                fail(QStringLiteral("ODBC escape {...}"));
+            break;
+        default:
+            break;
+        }
+    }
+
+    void rewriteString(Node &n)
+    {
+        QStringView body = n.view;
+        const bool national = body.startsWith(QLatin1Char('N')) || body.startsWith(QLatin1Char('n'));
+        if (national)
+            body = body.mid(1);
+        const QStringView inner = body.mid(1, body.size() - 2);
+        if (inner.size() >= 16 && inner.size() <= 23 && inner[4] == QLatin1Char('-')
+            && inner[10] == QLatin1Char('T')) {
+            QDateTime value;
+            if (jl::serialdate::parseIsoLiteral(inner.toString(), &value)) {
+                const double serial = jl::serialdate::fromDateTime(value);
+                const QString number = QString::number(serial, 'g', 17);
+                n.text = serial < 0 ? QLatin1Char('(') + number + QLatin1Char(')') : number;
+                n.type = ValueType::DateTime;
+                return;
+            }
+        }
+        if (national)
+            n.text = body.toString();
+        n.type = ValueType::Text;
+    }
+
+    void rewriteOperator(std::vector<Node> &seq, size_t i)
+    {
+        Node &n = seq[i];
+        const QStringView op = n.view;
+        if (op == QLatin1String("!<")) {
+            n.text = QStringLiteral(">=");
+            return;
+        }
+        if (op == QLatin1String("!>")) {
+            n.text = QStringLiteral("<=");
+            return;
+        }
+        if (op == QLatin1String("^"))
+            fail(QStringLiteral("operator ^"));
+        if (op == QLatin1String("::"))
+            fail(QStringLiteral("::"));
+        const long q = nextSig(seq, long(i));
+        if (q < 0)
+            return;
+        Node &quantifier = seq[size_t(q)];
+        const bool any = isKeyword(quantifier, QLatin1String("ANY"))
+                         || isKeyword(quantifier, QLatin1String("SOME"));
+        const bool all = isKeyword(quantifier, QLatin1String("ALL"));
+        if (!any && !all)
+            return;
+        const long g = nextSig(seq, q);
+        if (g < 0 || seq[size_t(g)].kind != Node::Group)
+            return;
+        if (any && op == QLatin1String("=")) {
+            n.text = QStringLiteral("IN");
+        } else if (all && (op == QLatin1String("<>") || op == QLatin1String("!="))) {
+            n.text = QStringLiteral("NOT IN");
+        } else {
+            fail(op.toString() + (any ? QStringLiteral(" ANY") : QStringLiteral(" ALL")));
+        }
+        seq[size_t(q)].removed = true;
+    }
+
+    void readTop(std::vector<Node> &seq, size_t select, std::vector<TopClause> *tops)
+    {
+        long k = nextSig(seq, long(select));
+        if (k >= 0 && (isKeyword(seq[size_t(k)], QLatin1String("DISTINCT"))
+                       || isKeyword(seq[size_t(k)], QLatin1String("ALL"))))
+            k = nextSig(seq, k);
+        if (k < 0 || !isKeyword(seq[size_t(k)], QLatin1String("TOP")))
+            return;
+        const long c = nextSig(seq, k);
+        if (c < 0)
+            fail(QStringLiteral("TOP"));
+        Node &countNode = seq[size_t(c)];
+        QString count;
+        if (countNode.kind == Node::Tok && (countNode.tok == TokenKind::Number
+                                            || countNode.tok == TokenKind::Parameter)) {
+            count = countNode.view.toString();
+        } else if (countNode.kind == Node::Group) {
+            const Range all{0, countNode.kids.size()};
+            const long inner = firstSig(countNode.kids, all);
+            if (sigCount(countNode.kids, all) != 1 || countNode.kids[size_t(inner)].kind != Node::Tok
+                || (countNode.kids[size_t(inner)].tok != TokenKind::Number
+                    && countNode.kids[size_t(inner)].tok != TokenKind::Parameter)) {
+                fail(QStringLiteral("TOP with an expression"));
+            }
+            count = countNode.kids[size_t(inner)].view.toString();
+        } else {
+            fail(QStringLiteral("TOP"));
+        }
+        const long after = nextSig(seq, c);
+        if (after >= 0 && isKeyword(seq[size_t(after)], QLatin1String("PERCENT")))
+            fail(QStringLiteral("TOP n PERCENT"));
+        if (after >= 0 && isKeyword(seq[size_t(after)], QLatin1String("WITH"))) {
+            const long ties = nextSig(seq, after);
+            if (ties >= 0 && isKeyword(seq[size_t(ties)], QLatin1String("TIES")))
+                fail(QStringLiteral("TOP n WITH TIES"));
+        }
+        seq[size_t(k)].removed = true;
+        countNode.removed = true;
+        tops->push_back({select, count});
+    }
+
+    void rewriteName(std::vector<Node> &seq, size_t i)
+    {
+        Node &n = seq[i];
+        if (isPlainWord(n)) {
+            if (rewriteKeyword(seq, i))
+                return;
+        }
+        normalizeName(n);
+        const long g = nextSig(seq, long(i));
+        if (g < 0 || seq[size_t(g)].kind != Node::Group)
+            return;
+        Node &group = seq[size_t(g)];
+        if (isHintGroup(group) && !isClauseKeyword(n)) {
+            group.removed = true;
+            return;
+        }
+        const NamePart &last = n.parts[n.partCount - 1];
+        const FnInfo *info = last.kind == TokenKind::Word ? functionInfo(last.raw)
+                                                           : functionInfo(partText(last));
+        if (info)
+            rewriteCall(n, group, *info);
+    }
+
+    // Returns true when the word was fully handled.
+    bool rewriteKeyword(std::vector<Node> &seq, size_t i)
+    {
+        Node &n = seq[i];
+        static const QLatin1String refused[] = {
+            QLatin1String("EXEC"), QLatin1String("EXECUTE"), QLatin1String("DECLARE"), QLatin1String("OUTPUT"), QLatin1String("PIVOT"), QLatin1String("UNPIVOT"), QLatin1String("MERGE"), QLatin1String("WAITFOR"),
+            QLatin1String("RAISERROR"), QLatin1String("GOTO"), QLatin1String("TIES"), QLatin1String("PERCENT"), QLatin1String("IDENTITY_INSERT"), QLatin1String("READTEXT"),
+            QLatin1String("WRITETEXT"), QLatin1String("UPDATETEXT"), QLatin1String("BULK"), QLatin1String("OPENDATASOURCE"),
+        };
+        for (const QLatin1String &w : refused) {
+            if (isKeyword(n, w))
+                fail(QString(w));
+        }
+        const long next = nextSig(seq, long(i));
+        const Node *after = next >= 0 ? &seq[size_t(next)] : nullptr;
+        if ((isKeyword(n, QLatin1String("CROSS")) || isKeyword(n, QLatin1String("OUTER")))
+            && after && isKeyword(*after, QLatin1String("APPLY"))) {
+            fail(partText(n.parts[0]).toUpper() + QStringLiteral(" APPLY"));
+        }
+        if (isKeyword(n, QLatin1String("APPLY")))
+            fail(QStringLiteral("APPLY"));
+        if (isKeyword(n, QLatin1String("TOP")))
+            fail(QStringLiteral("TOP outside SELECT"));
+        if (isKeyword(n, QLatin1String("OPTION")) && after && after->kind == Node::Group)
+            fail(QStringLiteral("OPTION (...)"));
+        if ((isKeyword(n, QLatin1String("UPDATE")) || isKeyword(n, QLatin1String("DELETE"))
+             || isKeyword(n, QLatin1String("INSERT")))
+            && after && isKeyword(*after, QLatin1String("TOP"))) {
+            fail(partText(n.parts[0]).toUpper() + QStringLiteral(" TOP"));
+        }
+        if (isKeyword(n, QLatin1String("CURRENT_TIMESTAMP"))) {
+            n.text = QStringLiteral("GETDATE()");
+            n.type = ValueType::DateTime;
+            return true;
+        }
+        if (isKeyword(n, QLatin1String("WITH")) && after && isHintGroup(*after)) {
+            n.removed = true;
+            seq[size_t(next)].removed = true;
+            return true;
+        }
+        return false;
+    }
+
+    void normalizeName(Node &n)
+    {
+        auto isSchema = [](const NamePart &p) {
+            return p.raw.isEmpty() || partIs(p, QLatin1String("dbo"));
+        };
+        auto keepFrom = [&n](int first) {
+            for (int k = first; k < n.partCount; ++k)
+                n.parts[size_t(k - first)] = n.parts[size_t(k)];
+            n.partCount = static_cast<unsigned char>(n.partCount - first);
+        };
+        static const QString tempSchema = QStringLiteral("temp");
+        const int count = n.partCount;
+        if (count == 2) {
+            if (partIs(n.parts[0], QLatin1String("sys"))
+                || partIs(n.parts[0], QLatin1String("INFORMATION_SCHEMA")))
+                fail(partText(n.parts[0]) + QLatin1Char('.') + partText(n.parts[1]));
+            if (!n.parts[0].raw.isEmpty() && partIs(n.parts[0], QLatin1String("dbo")))
+                keepFrom(1);
+        } else if (count == 3) {
+            if (isSchema(n.parts[1])) {
+                if (partIs(n.parts[0], QLatin1String("tempdb"))) {
+                    n.parts[1] = {QStringView(tempSchema), TokenKind::Word};
+                    keepFrom(1);
+                } else {
+                    keepFrom(2);
+                }
+            } else if (partIs(n.parts[0], QLatin1String("dbo"))) {
+                keepFrom(1);
+            } else {
+                fail(QStringLiteral("three-part name ") + partText(n.parts[0]) + QLatin1Char('.')
+                     + partText(n.parts[1]) + QLatin1Char('.') + partText(n.parts[2]));
+            }
+        } else if (count == 4) {
+            if (isSchema(n.parts[1]))
+                keepFrom(2);
+            else
+                fail(QStringLiteral("linked server name"));
+        }
+        for (int k = 0; k < n.partCount; ++k) {
+            if (n.parts[size_t(k)].raw.isEmpty())
+                fail(QStringLiteral("name with an empty part"));
+        }
+        const bool inTemp = n.partCount == 2 && n.parts[0].raw.data() == tempSchema.constData();
+        const NamePart &last = n.parts[n.partCount - 1];
+        const qsizetype firstChar = last.kind == TokenKind::Word ? 0 : 1;
+        if (!inTemp && last.raw.size() > firstChar && last.raw[firstChar] == QLatin1Char('#'))
+            fail(QStringLiteral("temporary table ") + partText(n.parts[n.partCount - 1]));
+    }
+
+    ValueType typeOfCall(const Node &name, const Node &group) const
+    {
+        if (name.type != ValueType::Unknown)
+            return name.type;
+        const QString fn = name.text.isNull() ? partText(name.parts[name.partCount - 1])
+                                              : name.text;
+        const FnInfo *info = functionInfo(fn);
+        if (!info)
+            return ValueType::Unknown;
+        if (fn.compare(QLatin1String("IFNULL"), Qt::CaseInsensitive) == 0
+            || fn.compare(QLatin1String("COALESCE"), Qt::CaseInsensitive) == 0
+            || fn.compare(QLatin1String("ISNULL"), Qt::CaseInsensitive) == 0) {
+            ValueType result = ValueType::Unknown;
+            for (const Range &arg : arguments(group.kids)) {
+                const ValueType t = typeOfRange(group.kids, arg);
+                if (t == ValueType::Text)
+                    return t;
+                if (t != ValueType::Unknown)
+                    result = t;
+            }
+            return result;
+        }
+        return info->type;
+    }
+
+    ValueType typeOfColumn(const Node &name) const
+    {
+        if (name.type != ValueType::Unknown)
+            return name.type;
+        if (isKeyword(name, QLatin1String("NULL")))
+            return ValueType::Unknown;
+        const auto type = m_catalog.columnType(partText(name.parts[name.partCount - 1]));
+        if (!type)
+            return ValueType::Unknown;
+        switch (*type) {
+        case jl::schema::ColumnType::Text:
+        case jl::schema::ColumnType::Memo:
+            return ValueType::Text;
+        case jl::schema::ColumnType::DateTime:
+            return ValueType::DateTime;
+        case jl::schema::ColumnType::Integer:
+        case jl::schema::ColumnType::Float:
+        case jl::schema::ColumnType::Bit:
+            return ValueType::Number;
+        case jl::schema::ColumnType::Blob:
+            return ValueType::Unknown;
+        }
+        return ValueType::Unknown;
+    }
+
+    // The type of the operand that starts at k; *last receives its last index.
+    ValueType typeOfOperandAt(const std::vector<Node> &seq, long k, long *last = nullptr) const
+    {
+        if (last)
+            *last = k;
+        const Node &n = seq[size_t(k)];
+        switch (n.kind) {
+        case Node::Raw:
+            return n.type;
+        case Node::Tok:
+            if (n.tok == TokenKind::Operator && (n.view == QLatin1String("-")
+                                                 || n.view == QLatin1String("+")))
+                return ValueType::Number;
+            return n.type;
+        case Node::Group:
+            if (n.type != ValueType::Unknown)
+                return n.type;
+            return typeOfRange(n.kids, {0, n.kids.size()});
+        case Node::Name: {
+            if (isKeyword(n, QLatin1String("CASE"))) {
+                for (long j = nextSig(seq, k); j >= 0; j = nextSig(seq, j)) {
+                    if (isKeyword(seq[size_t(j)], QLatin1String("THEN"))) {
+                        const long v = nextSig(seq, j);
+                        return v >= 0 ? typeOfOperandAt(seq, v) : ValueType::Unknown;
+                    }
+                }
+                return ValueType::Unknown;
+            }
+            if (isKeyword(n, QLatin1String("SELECT"))) {
+                long v = nextSig(seq, k);
+                if (v >= 0 && isKeyword(seq[size_t(v)], QLatin1String("DISTINCT")))
+                    v = nextSig(seq, v);
+                return v >= 0 ? typeOfOperandAt(seq, v) : ValueType::Unknown;
+            }
+            const long g = nextSig(seq, k);
+            if (g >= 0 && seq[size_t(g)].kind == Node::Group && !isClauseKeyword(n)) {
+                if (last)
+                    *last = g;
+                return typeOfCall(n, seq[size_t(g)]);
+            }
+            return typeOfColumn(n);
+        }
+        }
+        return ValueType::Unknown;
+    }
+
+    ValueType typeOfRange(const std::vector<Node> &seq, Range r) const
+    {
+        long first = -1;
+        for (size_t k = r.begin; k < r.end; ++k) {
+            const Node &n = seq[k];
+            if (!n.significant())
+                continue;
+            if (first < 0)
+                first = long(k);
+            if (isOperator(n, QLatin1String("||")))
+                return ValueType::Text;
+        }
+        return first >= 0 ? typeOfOperandAt(seq, first) : ValueType::Unknown;
+    }
+
+    // The type of the operand that ends at index p.
+    ValueType typeOfOperandEndingAt(const std::vector<Node> &seq, long p) const
+    {
+        const Node &n = seq[size_t(p)];
+        if (n.kind == Node::Group) {
+            const long before = prevSig(seq, p);
+            if (before >= 0 && seq[size_t(before)].kind == Node::Name
+                && !isClauseKeyword(seq[size_t(before)]))
+                return typeOfCall(seq[size_t(before)], n);
+        }
+        return typeOfOperandAt(seq, p);
+    }
+
+    static bool endsOperand(const Node &n)
+    {
+        switch (n.kind) {
+        case Node::Group:
+        case Node::Raw:
+            return true;
+        case Node::Name:
+            return !isClauseKeyword(n);
+        case Node::Tok:
+            return n.tok == TokenKind::String || n.tok == TokenKind::Number
+                   || n.tok == TokenKind::Parameter || n.tok == TokenKind::Variable;
+        }
+        return false;
+    }
+
+    // T-SQL '+' joins text; the engine's '+' only adds numbers.
+    void convertConcatenation(std::vector<Node> &seq) const
+    {
+        long chainEnd = -1;
+        for (long i = 0; i < long(seq.size()); ++i) {
+            Node &op = seq[size_t(i)];
+            if (!isOperator(op, QLatin1String("+")))
+                continue;
+            const long p = prevSig(seq, i);
+            const long q = nextSig(seq, i);
+            if (p < 0 || q < 0 || !endsOperand(seq[size_t(p)]))
+                continue;
+            const ValueType left = p == chainEnd ? ValueType::Text
+                                                 : typeOfOperandEndingAt(seq, p);
+            long rightEnd = q;
+            const ValueType right = typeOfOperandAt(seq, q, &rightEnd);
+            const bool text = left == ValueType::Text || right == ValueType::Text;
+            const bool numeric = left == ValueType::Number || left == ValueType::DateTime
+                                 || right == ValueType::Number || right == ValueType::DateTime;
+            if (text && !numeric) {
+                op.text = QStringLiteral("||");
+                chainEnd = rightEnd;
+            }
+        }
+    }
+
+    // ---- function calls -------------------------------------------------
+
+    void rewriteCall(Node &name, Node &group, const FnInfo &info)
+    {
+        const QString fnName = partText(name.parts[name.partCount - 1]).toUpper();
+        switch (info.kind) {
+        case FnKind::Unsupported:
+            fail(fnName + QStringLiteral("()"));
+        case FnKind::Keep:
+            break;
+        case FnKind::Rename:
+            name.text = QString::fromLatin1(info.replacement);
+            name.type = info.type;
+            break;
+        case FnKind::IsNull:
+            rewrite(group.kids, false);
+            group.done = true;
+            if (arguments(group.kids).size() != 2)
+                fail(QStringLiteral("ISNULL without two arguments"));
+            name.text = QStringLiteral("ifnull");
+            name.type = typeOfCall(name, group);
+            return;
+        case FnKind::DatePart:
+            rewriteDatePartCall(fnName, group);
+            break;
+        case FnKind::Convert:
+        case FnKind::Cast:
+            rewriteConversion(info.kind == FnKind::Convert, name, group);
+            return;
+        case FnKind::ColumnProperty:
+            rewriteColumnProperty(group);
+            break;
+        case FnKind::Left: {
+            rewrite(group.kids, false);
+            group.done = true;
+            const auto args = arguments(group.kids);
+            if (args.size() != 2)
+                fail(QStringLiteral("LEFT without two arguments"));
+            group.kids.insert(group.kids.begin() + long(args[1].begin),
+                              rawNode(QStringLiteral(" 1,")));
+            name.text = QStringLiteral("substr");
+            name.type = ValueType::Text;
+            return;
+        }
+        case FnKind::Right:
+            name.text = QString::fromLatin1(info.replacement);
+            name.type = ValueType::Text;
+            break;
+        case FnKind::Concat:
+            rewriteConcat(name, group);
+            return;
+        }
+        if (!group.done) {
+            rewrite(group.kids, false);
+            group.done = true;
+        }
+    }
+
+    void rewriteDatePartCall(const QString &fnName, Node &group)
+    {
+        const auto args = arguments(group.kids);
+        const size_t expected = fnName == QLatin1String("DATEPART") ? 2 : 3;
+        if (args.size() != expected)
+            fail(fnName + QStringLiteral(" with ") + QString::number(args.size())
+                 + QStringLiteral(" arguments"));
+        const long first = firstSig(group.kids, args[0]);
+        if (first < 0 || sigCount(group.kids, args[0]) != 1
+            || !isPlainWord(group.kids[size_t(first)]))
+            fail(fnName + QStringLiteral(" without a datepart"));
+        Node &part = group.kids[size_t(first)];
+        const QString canonical = canonicalDatePart(partText(part.parts[0]));
+        if (canonical.isEmpty())
+            fail(fnName + QStringLiteral(" datepart ") + partText(part.parts[0]));
+        part = rawNode(QLatin1Char('\'') + canonical + QLatin1Char('\''), ValueType::Text);
+        rewrite(group.kids, false);
+        group.done = true;
+    }
+
+    void rewriteColumnProperty(Node &group)
+    {
+        const auto args = arguments(group.kids);
+        if (args.size() != 3)
+            fail(QStringLiteral("COLUMNPROPERTY without three arguments"));
+        const long first = firstSig(group.kids, args[0]);
+        if (first < 0)
+            fail(QStringLiteral("COLUMNPROPERTY"));
+        Node &object = group.kids[size_t(first)];
+        if (object.kind == Node::Name && isPlainWord(object)
+            && partIs(object.parts[0], QLatin1String("OBJECT_ID"))) {
+            const long g = nextSig(group.kids, first);
+            if (g < 0 || g >= long(args[0].end) || group.kids[size_t(g)].kind != Node::Group)
+                fail(QStringLiteral("OBJECT_ID"));
+            Node inner = std::move(group.kids[size_t(g)]);
+            group.kids[size_t(g)].removed = true;
+            // The table name: OBJECT_ID's argument stands where the call stood.
+            object = Node();
+            object.kind = Node::Group;
+            object.kids = std::move(inner.kids);
+            rewrite(object.kids, false);
+            object.done = true;
+        }
+    }
+
+    struct TargetType
+    {
+        QString name;   // upper case
+        int width = -1; // -1 none given, -2 max
+        int scale = -1;
+    };
+
+    TargetType readType(const std::vector<Node> &kids, Range r) const
+    {
+        TargetType type;
+        const long first = firstSig(kids, r);
+        if (first < 0 || !isPlainWord(kids[size_t(first)]))
+            fail(QStringLiteral("conversion without a type"));
+        type.name = partText(kids[size_t(first)].parts[0]).toUpper();
+        long next = nextSig(kids, first);
+        if (next >= 0 && next < long(r.end) && kids[size_t(next)].kind == Node::Group) {
+            const Node &sizes = kids[size_t(next)];
+            const auto args = arguments(sizes.kids);
+            for (size_t a = 0; a < args.size() && a < 2; ++a) {
+                const QString value = emitText(sizes.kids, args[a]);
+                int number = -2;
+                if (value.compare(QLatin1String("max"), Qt::CaseInsensitive) != 0) {
+                    bool ok = false;
+                    number = value.toInt(&ok);
+                    if (!ok)
+                        fail(QStringLiteral("type size ") + value);
+                }
+                (a == 0 ? type.width : type.scale) = number;
+            }
+            next = nextSig(kids, next);
+        }
+        if (next >= 0 && next < long(r.end))
+            fail(QStringLiteral("conversion type ") + emitText(kids, r));
+        return type;
+    }
+
+    void rewriteConversion(bool isConvert, Node &name, Node &group)
+    {
+        Range typeRange;
+        Range exprRange;
+        std::vector<Node> style;
+        const QString what = isConvert ? QStringLiteral("CONVERT") : QStringLiteral("CAST");
+        if (isConvert) {
+            const auto args = arguments(group.kids);
+            if (args.size() < 2 || args.size() > 3)
+                fail(QStringLiteral("CONVERT without two or three arguments"));
+            typeRange = args[0];
+            exprRange = args[1];
+            if (args.size() == 3)
+                style = take(group.kids, args[2]);
+        } else {
+            long as = -1;
+            for (size_t k = 0; k < group.kids.size(); ++k) {
+                if (isKeyword(group.kids[k], QLatin1String("AS")))
+                    as = long(k);
+            }
+            if (as < 0)
+                fail(QStringLiteral("CAST without AS"));
+            exprRange = {0, size_t(as)};
+            typeRange = {size_t(as) + 1, group.kids.size()};
+        }
+        const TargetType type = readType(group.kids, typeRange);
+        std::vector<Node> expr = take(group.kids, exprRange);
+        rewrite(expr, false);
+        const bool fromDate = typeOfRange(expr, {0, expr.size()}) == ValueType::DateTime;
+        QString styleText;
+        if (!style.empty()) {
+            rewrite(style, false);
+            styleText = emitText(style, {0, style.size()});
+        }
+
+        std::vector<Node> kids;
+        auto append = [&kids](std::vector<Node> &&nodes) {
+            for (Node &n : nodes)
+                kids.push_back(std::move(n));
+        };
+        const QString t = type.name;
+        if (t == QLatin1String("VARCHAR") || t == QLatin1String("NVARCHAR")
+            || t == QLatin1String("CHAR") || t == QLatin1String("NCHAR")
+            || t == QLatin1String("TEXT") || t == QLatin1String("NTEXT")
+            || t == QLatin1String("SYSNAME") || t == QLatin1String("UNIQUEIDENTIFIER")) {
+            int width = type.width == -1 ? 30 : type.width;
+            if (t == QLatin1String("TEXT") || t == QLatin1String("NTEXT")
+                || t == QLatin1String("UNIQUEIDENTIFIER"))
+                width = -2;
+            if (fromDate) {
+                name.text = QStringLiteral("tsql_datetext");
+                append(std::move(expr));
+                kids.push_back(rawNode(QStringLiteral(", %1, %2")
+                                           .arg(styleText.isEmpty() ? QStringLiteral("0")
+                                                                    : styleText)
+                                           .arg(width < 0 ? -1 : width)));
+            } else if (width >= 0) {
+                name.text = QStringLiteral("substr");
+                kids.push_back(rawNode(QStringLiteral("CAST(")));
+                append(std::move(expr));
+                kids.push_back(rawNode(QStringLiteral(" AS TEXT), 1, %1").arg(width)));
+            } else {
+                name.text = QStringLiteral("CAST");
+                append(std::move(expr));
+                kids.push_back(rawNode(QStringLiteral(" AS TEXT")));
+            }
+            name.type = ValueType::Text;
+        } else if (t == QLatin1String("INT") || t == QLatin1String("INTEGER")
+                   || t == QLatin1String("BIGINT") || t == QLatin1String("SMALLINT")
+                   || t == QLatin1String("TINYINT")) {
+            name.text = QStringLiteral("CAST");
+            if (fromDate)
+                kids.push_back(rawNode(QStringLiteral("round(")));
+            append(std::move(expr));
+            kids.push_back(rawNode(fromDate ? QStringLiteral(") AS INTEGER")
+                                            : QStringLiteral(" AS INTEGER")));
+            name.type = ValueType::Number;
+        } else if (t == QLatin1String("FLOAT") || t == QLatin1String("REAL")) {
+            name.text = QStringLiteral("CAST");
+            append(std::move(expr));
+            kids.push_back(rawNode(QStringLiteral(" AS REAL")));
+            name.type = ValueType::Number;
+        } else if (t == QLatin1String("DECIMAL") || t == QLatin1String("NUMERIC")
+                   || t == QLatin1String("MONEY") || t == QLatin1String("SMALLMONEY")) {
+            int scale = type.scale < 0 ? 0 : type.scale;
+            if (t.endsWith(QLatin1String("MONEY")))
+                scale = 4;
+            name.text = QStringLiteral("round");
+            kids.push_back(rawNode(QStringLiteral("CAST(")));
+            append(std::move(expr));
+            kids.push_back(rawNode(QStringLiteral(" AS REAL), %1").arg(scale)));
+            name.type = ValueType::Number;
+        } else if (t == QLatin1String("DATETIME") || t == QLatin1String("SMALLDATETIME")
+                   || t == QLatin1String("DATETIME2") || t == QLatin1String("DATE")
+                   || t == QLatin1String("TIME")) {
+            std::vector<Node> inner;
+            inner.push_back(rawNode(QStringLiteral("tsql_datetime(")));
+            for (Node &n : expr)
+                inner.push_back(std::move(n));
+            if (!styleText.isEmpty())
+                inner.push_back(rawNode(QStringLiteral(", ") + styleText));
+            inner.push_back(rawNode(QStringLiteral(")")));
+            if (t == QLatin1String("DATE"))
+                name.text = QStringLiteral("JustTheDate");
+            else if (t == QLatin1String("TIME"))
+                name.text = QStringLiteral("JustTheTime");
+            else
+                name.text = QString();
+            if (name.text.isNull()) {
+                // tsql_datetime(x) itself: drop the wrapping call name.
+                name.text = QStringLiteral("tsql_datetime");
+                inner.erase(inner.begin());
+                inner.pop_back();
+            }
+            append(std::move(inner));
+            name.type = ValueType::DateTime;
+        } else if (t == QLatin1String("BIT")) {
+            name.text = QStringLiteral("tsql_bit");
+            append(std::move(expr));
+            name.type = ValueType::Number;
+        } else {
+            fail(what + QStringLiteral(" to ") + t);
+        }
+        group.kids = std::move(kids);
+        group.done = true;
+    }
+
+    void rewriteConcat(Node &name, Node &group)
+    {
+        rewrite(group.kids, false);
+        const auto args = arguments(group.kids);
+        if (args.size() < 2)
+            fail(QStringLiteral("CONCAT with fewer than two arguments"));
+        std::vector<Node> kids;
+        for (size_t a = 0; a < args.size(); ++a) {
+            kids.push_back(rawNode(a == 0 ? QStringLiteral("ifnull(")
+                                          : QStringLiteral(" || ifnull(")));
+            for (Node &n : take(group.kids, args[a]))
+                kids.push_back(std::move(n));
+            kids.push_back(rawNode(QStringLiteral(", '')")));
+        }
+        group.kids = std::move(kids);
+        group.done = true;
+        name.removed = true;
+        group.type = ValueType::Text;
+    }
+
+    // ---- statements, set operations and TOP ------------------------------
+
+    std::vector<Range> splitStatements(const std::vector<Node> &seq) const
+    {
+        std::vector<Range> statements;
+        size_t begin = 0;
+        QString first;          // first keyword of the current statement
+        bool sawValues = false;
+        long previous = -1;
+        auto close = [&](size_t end, size_t nextBegin) {
+            statements.push_back({begin, end});
+            begin = nextBegin;
+            first.clear();
+            sawValues = false;
+        };
+        for (size_t i = 0; i < seq.size(); ++i) {
+            const Node &n = seq[i];
+            // Text put in by the translation never starts a statement.
+            if (!n.significant() || n.kind == Node::Raw)
+                continue;
+            if (n.kind == Node::Tok && n.tok == TokenKind::Semicolon) {
+                close(i, i + 1);
+                previous = -1;
+                continue;
+            }
+            if (isPlainWord(n)) {
+                static const QLatin1String starters[] = {
+                    QLatin1String("SELECT"), QLatin1String("INSERT"), QLatin1String("UPDATE"),
+                    QLatin1String("DELETE"), QLatin1String("CREATE"), QLatin1String("DROP"),
+                    QLatin1String("ALTER"), QLatin1String("WITH")};
+                QLatin1String word;
+                for (const QLatin1String &w : starters) {
+                    if (isKeyword(n, w))
+                        word = w;
+                }
+                const bool starter = !word.isEmpty() && word != QLatin1String("WITH");
+                if (starter && !first.isEmpty()
+                    && startsNewStatement(word, first, sawValues,
+                                          previous >= 0 ? &seq[size_t(previous)] : nullptr)) {
+                    close(i, i);
+                }
+                if (first.isEmpty())
+                    first = word.isEmpty() ? QStringLiteral("?") : QString(word);
+                if (isKeyword(n, QLatin1String("VALUES")))
+                    sawValues = true;
+            } else if (first.isEmpty()) {
+                first = QStringLiteral("?");
+            }
+            previous = long(i);
+        }
+        statements.push_back({begin, seq.size()});
+        return statements;
+    }
+
+    static bool startsNewStatement(QLatin1String word, const QString &first, bool sawValues,
+                                   const Node *previous)
+    {
+        if (first == QLatin1String("CREATE") || first == QLatin1String("ALTER")
+            || first == QLatin1String("WITH"))
+            return word == QLatin1String("CREATE") || word == QLatin1String("DROP")
+                   || word == QLatin1String("ALTER");
+        if (word == QLatin1String("SELECT")) {
+            if (previous && (isKeyword(*previous, QLatin1String("UNION"))
+                             || isKeyword(*previous, QLatin1String("ALL"))
+                             || isKeyword(*previous, QLatin1String("EXCEPT"))
+                             || isKeyword(*previous, QLatin1String("INTERSECT"))))
+                return false;
+            if (first == QLatin1String("INSERT"))
+                return sawValues;
+            return true;
+        }
+        if (previous && isKeyword(*previous, QLatin1String("ON")))
+            return false;
+        return true;
+    }
+
+    struct Member
+    {
+        size_t begin = 0;
+        size_t end = 0;
+    };
+
+    static bool isSetOperator(const Node &n)
+    {
+        return isKeyword(n, QLatin1String("UNION")) || isKeyword(n, QLatin1String("EXCEPT"))
+               || isKeyword(n, QLatin1String("INTERSECT"));
+    }
+
+    static std::vector<Member> members(const std::vector<Node> &seq, Range r)
+    {
+        std::vector<Member> list;
+        size_t begin = r.begin;
+        for (size_t i = r.begin; i < r.end; ++i) {
+            if (!isSetOperator(seq[i]))
+                continue;
+            list.push_back({begin, i});
+            size_t next = i + 1;
+            const long after = nextSig(seq, long(i));
+            if (after >= 0 && size_t(after) < r.end && isKeyword(seq[size_t(after)],
+                                                                   QLatin1String("ALL")))
+                next = size_t(after) + 1;
+            begin = next;
+        }
+        list.push_back({begin, r.end});
+        if (list.size() > 1) {
+            // A final ORDER BY sorts the whole set, not its last member.
+            Member &last = list.back();
+            for (size_t i = last.begin; i < last.end; ++i) {
+                if (isKeyword(seq[i], QLatin1String("ORDER"))) {
+                    last.end = i;
+                    break;
+                }
+            }
+        }
+        return list;
+    }
+
+    static long lastSig(const std::vector<Node> &seq, size_t begin, size_t end)
+    {
+        for (size_t k = end; k > begin; --k) {
+            if (seq[k - 1].significant())
+                return long(k - 1);
+        }
+        return -1;
+    }
+
+    struct Insertion
+    {
+        size_t at;       // the node is inserted before this index
+        QString text;
+        int order;       // among insertions at the same index, higher goes first
+    };
+
+    void applyTops(std::vector<Node> &seq, const std::vector<TopClause> &tops, bool topLevel)
+    {
+        std::vector<Range> ranges;
+        if (topLevel)
+            ranges = splitStatements(seq);
+        else
+            ranges.push_back({0, seq.size()});
+        std::vector<Insertion> insertions;
+        for (const Range &r : ranges) {
+            const std::vector<Member> parts = members(seq, r);
+            const bool compound = parts.size() > 1;
+            for (const Member &m : parts) {
+                const long first = firstSig(seq, {m.begin, m.end});
+                const long last = lastSig(seq, m.begin, m.end);
+                if (first < 0)
+                    continue;
+                // "(SELECT ...) UNION (SELECT ...)": the engine wants a plain SELECT.
+                if ((compound || topLevel) && first == last
+                    && seq[size_t(first)].kind == Node::Group) {
+                    const Node &g = seq[size_t(first)];
+                    const long inner = firstSig(g.kids, {0, g.kids.size()});
+                    if (inner >= 0 && isKeyword(g.kids[size_t(inner)], QLatin1String("SELECT")))
+                        insertions.push_back({size_t(first), QStringLiteral("SELECT * FROM "), 0});
+                }
+                for (const TopClause &top : tops) {
+                    if (top.select < m.begin || top.select >= m.end)
+                        continue;
+                    if (!compound) {
+                        const long end = lastSig(seq, r.begin, r.end);
+                        insertions.push_back({size_t(end) + 1,
+                                              QStringLiteral(" LIMIT ") + top.count, 1});
+                    } else {
+                        insertions.push_back({top.select, QStringLiteral("SELECT * FROM ("), 0});
+                        insertions.push_back({size_t(last) + 1,
+                                              QStringLiteral(" LIMIT ") + top.count
+                                                  + QLatin1Char(')'), 1});
+                    }
+                }
+            }
+        }
+        std::stable_sort(insertions.begin(), insertions.end(),
+                         [](const Insertion &a, const Insertion &b) {
+                             return a.at != b.at ? a.at > b.at : a.order < b.order;
+                         });
+        for (const Insertion &ins : insertions)
+            seq.insert(seq.begin() + long(ins.at), rawNode(ins.text));
+    }
+
+    // ---- output ---------------------------------------------------------
+
+    static void appendGlued(QString &out, QStringView piece)
+    {
+        if (piece.isEmpty())
+            return;
+        if (!out.isEmpty()) {
+            const QChar a = out.back();
+            const QChar b = piece.front();
+            const bool glue = (jl::sql::isWordChar(a) && jl::sql::isWordChar(b))
+                              || (a == QLatin1Char('-') && b == QLatin1Char('-'))
+                              || (a == QLatin1Char('/') && b == QLatin1Char('*'))
+                              || (a == QLatin1Char('\'') && b == QLatin1Char('\''))
+                              || (a == QLatin1Char('"') && b == QLatin1Char('"'));
+            if (glue)
+                out += QLatin1Char(' ');
+        }
+        out += piece;
+    }
+
+    void emitName(const Node &n, QString &out) const
+    {
+        if (!n.text.isNull()) {
+            appendGlued(out, n.text);
+            return;
+        }
+        QString name;
+        for (int k = 0; k < n.partCount; ++k) {
+            if (k > 0)
+                name += QLatin1Char('.');
+            const NamePart &p = n.parts[size_t(k)];
+            if (p.kind == TokenKind::QuotedName) {
+                name += p.raw;
+            } else if (p.kind == TokenKind::BracketName || !isSimpleSqliteIdentifier(p.raw)) {
+                name += quoteName(partText(p));
+            } else {
+                name += p.raw;
+            }
+        }
+        appendGlued(out, name);
+    }
+
+    void emitRange(const std::vector<Node> &seq, size_t begin, size_t end, QString &out) const
+    {
+        for (size_t k = begin; k < end && k < seq.size(); ++k) {
+            const Node &n = seq[k];
+            if (n.removed)
+                continue;
+            switch (n.kind) {
+            case Node::Tok:
+                if (n.tok == TokenKind::Semicolon)
+                    break;
+                appendGlued(out, n.text.isNull() ? n.view : QStringView(n.text));
+                break;
+            case Node::Raw:
+                appendGlued(out, n.text);
+                break;
+            case Node::Name:
+                emitName(n, out);
+                break;
+            case Node::Group:
+                appendGlued(out, u"(");
+                emitRange(n.kids, 0, n.kids.size(), out);
+                out += QLatin1Char(')');
+                break;
+            }
+        }
+    }
+
+    QStringView m_source;
+    QString m_statement;
+    const jl::schema::Catalog &m_catalog;
+    std::vector<Token> m_tokens;
+};
+
+} // namespace
+
+QString untranslatableMessage(const QString &construct, const QString &statement)
+{
+    return QStringLiteral("The embedded database cannot run the construct '%1' in: %2")
+        .arg(construct, statement.trimmed());
+}
+
+QStringList translateForSqlite(const QString &tsql, const jl::schema::Catalog &catalog)
+{
+    return Translator(tsql, catalog).run();
+}
+
+} // namespace jl::dialect

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+
+// Every failure of the program is an exception carrying the text the user sees.
+class EQvError : public std::exception
+{
+public:
+    explicit EQvError(const QString &message) { setMessage(message); }
+
+    const QString &message() const { return m_message; }
+    void setMessage(const QString &message)
+    {
+        m_message = message;
+        m_utf8 = message.toUtf8();
+    }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// The settings file could not be found or lacks what the program needs.
+class ESettingsFileError : public EQvError
+{
+public:
+    using EQvError::EQvError;
+};
+
+// A failure reported by the database layer (connect, statement, procedure).
+class EDatabaseError : public EQvError
+{
+public:
+    using EQvError::EQvError;
+};
+
+// A statement uses a construct the dialect of the backend cannot express.
+class ETranslationError : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+// Another holder has the row; the details describe that holder.
+class EQvDBLockError : public EDatabaseError
+{
+public:
+    EQvDBLockError(const QString &AMessage, const QString &ADatabaseName = {},
+                   const QString &ATableName = {}, const QString &AUniqueKey = {},
+                   const QString &AComputerName = {}, const QString &AUserName = {},
+                   const QString &AProgramName = {}, const QDateTime &ATimeLocked = {})
+        : EDatabaseError(AMessage)
+        , DatabaseName(ADatabaseName)
+        , TableName(ATableName)
+        , UniqueKey(AUniqueKey)
+        , ComputerName(AComputerName)
+        , UserName(AUserName)
+        , ProgramName(AProgramName)
+        , TimeLocked(ATimeLocked)
+    {}
+
+    QString DatabaseName;
+    QString TableName;
+    QString UniqueKey;
+    QString ComputerName;
+    QString UserName;
+    QString ProgramName;
+    QDateTime TimeLocked;
+};

@@ -1,0 +1,25 @@
+#include "localformat.h"
+
+#include <QRegularExpression>
+
+namespace jl::localformat {
+
+QString longTimeFormat(const QLocale &locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
+    format.replace(zone, QStringLiteral(" "));
+    return format.trimmed();
+}
+
+QString dateTimeFormat(const QLocale &locale)
+{
+    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + longTimeFormat(locale);
+}
+
+QString dateTimeText(const QDateTime &value, const QLocale &locale)
+{
+    return locale.toString(value, dateTimeFormat(locale));
+}
+
+} // namespace jl::localformat

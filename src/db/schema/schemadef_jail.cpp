@@ -1,0 +1,322 @@
+#include "schemadef_parts.h"
+
+namespace jl::schema::def {
+
+namespace {
+
+const QString kJail = QStringLiteral("JAIL");
+
+Table logEntries()
+{
+    const QString name = QStringLiteral("JBLOG");
+    Table t{name, kJail, {}, {}, {}};
+    t.columns = {
+        notNull(text(QStringLiteral("JAILLOGNO"), 15)),
+        dateTime(QStringLiteral("DATE")),   // the date at midnight
+        dateTime(QStringLiteral("TIME")),   // the time of day on 1899-12-30
+        dateTime(QStringLiteral("EntryDateTime")),
+        dateTime(QStringLiteral("OccurrenceDateTime")),
+        memo(QStringLiteral("LOGENTRY")),
+        blob(QStringLiteral("LogAudioEntry")),
+        text(QStringLiteral("OFFICER"), 50),
+        text(QStringLiteral("PERNO"), 15),
+        text(QStringLiteral("USERNAME"), 20),
+        flag(QStringLiteral("PRIORITY")),
+        text(QStringLiteral("LOGCODE"), 10),
+        text(QStringLiteral("CODEDESC"), 40),
+        text(QStringLiteral("FACICODE"), 10),
+        text(QStringLiteral("FACILITY"), 45),
+        text(QStringLiteral("DOORMSCODE"), 10),
+        text(QStringLiteral("DOORMSDESC"), 60),
+        integer(QStringLiteral("RUNNINGCOUNT")),
+        flag(QStringLiteral("SupervisorLog")),
+        // Empty text, not null, marks activity and supervisor entries.
+        withDefault(text(QStringLiteral("WatchLogFKey"), 22), QStringLiteral("''")),
+        text(QStringLiteral("CellNo"), 45),
+        text(QStringLiteral("ConditionAttitudeFKey"), 22),
+        flag(QStringLiteral("VIC_UPDATE")),
+        uniqueKey(),
+    };
+    t.primaryKey = {QStringLiteral("JAILLOGNO")};
+    t.indexes = {
+        index(name, QStringLiteral("UNIQUEKEY"), {QStringLiteral("UNIQUEKEY")}, true),
+        index(name, QStringLiteral("EntryDateTime"), {QStringLiteral("EntryDateTime")}),
+        // Head count: the newest entry of a dorm, watch entries included.
+        index(name, QStringLiteral("DormEntry"),
+              {QStringLiteral("FACICODE"), QStringLiteral("DOORMSCODE"),
+               QStringLiteral("EntryDateTime")}),
+        // Activity view: one dorm, no watch entries, newest first.
+        index(name, QStringLiteral("DormLog"),
+              {QStringLiteral("FACICODE"), QStringLiteral("DOORMSCODE"),
+               QStringLiteral("WatchLogFKey"), QStringLiteral("EntryDateTime"),
+               QStringLiteral("DATE"), QStringLiteral("TIME")}),
+        // Supervisor view: the whole facility, newest first.
+        index(name, QStringLiteral("FacilityLog"),
+              {QStringLiteral("FACICODE"), QStringLiteral("WatchLogFKey"),
+               QStringLiteral("SupervisorLog"), QStringLiteral("EntryDateTime"),
+               QStringLiteral("DATE"), QStringLiteral("TIME")}),
+        // Watch list (latest check per watch) and the entries of one watch.
+        index(name, QStringLiteral("Watch"),
+              {QStringLiteral("WatchLogFKey"), QStringLiteral("OccurrenceDateTime")}),
+        index(name, QStringLiteral("PERNO"), {QStringLiteral("PERNO")}),
+        index(name, QStringLiteral("DateTime"), {QStringLiteral("DATE"), QStringLiteral("TIME")}),
+        index(name, QStringLiteral("LOGCODE"), {QStringLiteral("LOGCODE")}),
+    };
+    return t;
+}
+
+Table inmateLinks()
+{
+    const QString name = QStringLiteral("JL_JB_XREF");
+    Table t{name, kJail, {}, {}, {}};
+    t.columns = {
+        text(QStringLiteral("JAILOGNO"), 20),
+        text(QStringLiteral("BOOKNO"), 20),
+        text(QStringLiteral("MNINO"), 20),
+        notNull(uniqueKey()),
+    };
+    t.primaryKey = {QStringLiteral("UNIQUEKEY")};
+    t.indexes = {
+        index(name, QStringLiteral("JAILOGNO"),
+              {QStringLiteral("JAILOGNO"), QStringLiteral("BOOKNO")}),
+        index(name, QStringLiteral("BOOKNO"), {QStringLiteral("BOOKNO")}),
+        index(name, QStringLiteral("MNINO"), {QStringLiteral("MNINO")}),
+    };
+    return t;
+}
+
+// Current bookings and the booking history share one layout.
+Table bookings(const QString &name)
+{
+    Table t{name, kJail, {}, {}, {}};
+    t.columns = {
+        notNull(text(QStringLiteral("BOOKNO"), 15)),
+        text(QStringLiteral("TVRAID"), 15),
+        text(QStringLiteral("LNAME"), 15),
+        text(QStringLiteral("FNAME"), 15),
+        text(QStringLiteral("MNAME"), 15),
+        text(QStringLiteral("TITLE"), 5),
+        dateTime(QStringLiteral("DOB")),
+        text(QStringLiteral("SEX"), 1),
+        text(QStringLiteral("RACE"), 2),
+        flag(QStringLiteral("JUVENILE")),
+        text(QStringLiteral("FACICODE"), 10),
+        text(QStringLiteral("FACILITY"), 45),
+        text(QStringLiteral("CELLKEY"), 22),
+        text(QStringLiteral("CellNo"), 45),
+        flag(QStringLiteral("WEEKENER")),
+        flag(QStringLiteral("NAMERELEAS")),
+        dateTime(QStringLiteral("BOOKDATE")),
+        dateTime(QStringLiteral("RELEASEDATE")),
+        uniqueKey(),
+    };
+    t.primaryKey = {QStringLiteral("BOOKNO")};
+    t.indexes = {
+        index(name, QStringLiteral("UNIQUEKEY"), {QStringLiteral("UNIQUEKEY")}, true),
+        index(name, QStringLiteral("LNAME"),
+              {QStringLiteral("LNAME"), QStringLiteral("FNAME"), QStringLiteral("MNAME")}),
+        index(name, QStringLiteral("FNAME"), {QStringLiteral("FNAME")}),
+        index(name, QStringLiteral("MNAME"), {QStringLiteral("MNAME")}),
+        index(name, QStringLiteral("TVRAID"), {QStringLiteral("TVRAID")}),
+        index(name, QStringLiteral("CELLKEY"), {QStringLiteral("CELLKEY")}),
+        index(name, QStringLiteral("FACICODE"), {QStringLiteral("FACICODE")}),
+    };
+    return t;
+}
+
+Table watches()
+{
+    const QString name = QStringLiteral("JBWatchLog");
+    Table t{name, kJail, {}, {}, {}};
+    t.columns = {
+        notNull(uniqueKey(QStringLiteral("UniqueKey"))),
+        dateTime(QStringLiteral("WatchStart")),
+        dateTime(QStringLiteral("WatchEnd")),
+        text(QStringLiteral("BookNo"), 15),
+        text(QStringLiteral("WatchTypeFKey"), 22),
+        flag(QStringLiteral("Complete")),
+        flag(QStringLiteral("Suspend")),
+        text(QStringLiteral("Reason"), 100),
+        text(QStringLiteral("PerNo"), 15),
+    };
+    t.primaryKey = {QStringLiteral("UniqueKey")};
+    t.indexes = {
+        index(name, QStringLiteral("BookNo"), {QStringLiteral("BookNo")}),
+        index(name, QStringLiteral("Open"),
+              {QStringLiteral("Complete"), QStringLiteral("Suspend")}),
+    };
+    return t;
+}
+
+Table watchTypes()
+{
+    Table t{QStringLiteral("CfgWatchType"), kJail, {}, {}, {}};
+    t.columns = {
+        notNull(uniqueKey(QStringLiteral("UniqueKey"))),
+        text(QStringLiteral("Description"), 40),
+        integer(QStringLiteral("TimeInterval")),
+    };
+    t.primaryKey = {QStringLiteral("UniqueKey")};
+    return t;
+}
+
+Table cells()
+{
+    const QString name = QStringLiteral("CFGCELL");
+    Table t{name, kJail, {}, {}, {}};
+    t.columns = {
+        notNull(text(QStringLiteral("CELLKEY"), 22)),
+        text(QStringLiteral("FACILITYID"), 10),
+        text(QStringLiteral("DORMCODE"), 10),
+        text(QStringLiteral("CellNo"), 45),
+        integer(QStringLiteral("CAPACITY")),
+        uniqueKey(),
+    };
+    t.primaryKey = {QStringLiteral("CELLKEY")};
+    t.indexes = {
+        index(name, QStringLiteral("Dorm"),
+              {QStringLiteral("FACILITYID"), QStringLiteral("DORMCODE"),
+               QStringLiteral("CellNo")}),
+    };
+    return t;
+}
+
+Table facilities()
+{
+    Table t{QStringLiteral("CFGFACI"), kJail, {}, {}, {}};
+    t.columns = {
+        notNull(text(QStringLiteral("FACILITYID"), 10)),
+        text(QStringLiteral("FACILITYDESC"), 45),
+        uniqueKey(),
+        integer(QStringLiteral("ALLOWDAILY")),
+        integer(QStringLiteral("ALLOWWEEKLY")),
+        integer(QStringLiteral("WEEKSTART")),
+        integer(QStringLiteral("ReserveHours")),
+        flag(QStringLiteral("PERVISITOR"), true),
+    };
+    t.primaryKey = {QStringLiteral("FACILITYID")};
+    return t;
+}
+
+Table dorms()
+{
+    const QString name = QStringLiteral("CFGDORMS");
+    Table t{name, kJail, {}, {}, {}};
+    t.columns = {
+        notNull(text(QStringLiteral("DORMCODE"), 10)),
+        notNull(text(QStringLiteral("FACILITYID"), 10)),
+        text(QStringLiteral("DORMDESC"), 60),
+        uniqueKey(),
+    };
+    t.primaryKey = {QStringLiteral("FACILITYID"), QStringLiteral("DORMCODE")};
+    t.indexes = {index(name, QStringLiteral("DORMCODE"), {QStringLiteral("DORMCODE")})};
+    return t;
+}
+
+Table logCodes()
+{
+    Table t{QStringLiteral("CFGLOG"), kJail, {}, {}, {}};
+    t.columns = {
+        notNull(text(QStringLiteral("LOGCODE"), 10)),
+        text(QStringLiteral("CODEDESC"), 40),
+        text(QStringLiteral("COLOR"), 10),  // colour name without its "cl" prefix
+        uniqueKey(),
+        flag(QStringLiteral("ConsulateNotificationLogCode")),
+        text(QStringLiteral("LogTypeUse"), 1),  // A, W or B
+        withDefault(integer(QStringLiteral("AutomaticCountAdjustmentType")),
+                    QStringLiteral("0")),
+    };
+    t.primaryKey = {QStringLiteral("LOGCODE")};
+    return t;
+}
+
+Table conditionAttitudes()
+{
+    const QString name = QStringLiteral("CfgConditionAttitude");
+    Table t{name, kJail, {}, {}, {}};
+    t.columns = {
+        text(QStringLiteral("Description"), 60),
+        notNull(text(QStringLiteral("UniqueKey"), 25)),
+    };
+    t.primaryKey = {QStringLiteral("UniqueKey")};
+    t.indexes = {index(name, QStringLiteral("Description"), {QStringLiteral("Description")})};
+    return t;
+}
+
+Table transactionLog()
+{
+    const QString name = QStringLiteral("JAILTRANSLOG");
+    Table t{name, kJail, {}, {}, {}};
+    t.columns = {
+        text(QStringLiteral("KEY1"), 50),
+        text(QStringLiteral("KEY2"), 50),
+        text(QStringLiteral("KEY3"), 50),
+        dateTime(QStringLiteral("EVENT_DATE")),
+        dateTime(QStringLiteral("EVENT_TIME")),
+        dateTime(QStringLiteral("EVENT_STAMP")),
+        integer(QStringLiteral("EVENT")),
+        text(QStringLiteral("EVENT_TABLE"), 50),
+        text(QStringLiteral("USER_ID"), 30),
+        text(QStringLiteral("USER_KEY"), 15),
+        text(QStringLiteral("NOTE1"), 255),
+        text(QStringLiteral("NOTE2"), 255),
+        text(QStringLiteral("NOTE3"), 255),
+        notNull(uniqueKey()),
+    };
+    t.primaryKey = {QStringLiteral("UNIQUEKEY")};
+    t.indexes = {
+        index(name, QStringLiteral("EVENT_STAMP"), {QStringLiteral("EVENT_STAMP")}),
+        index(name, QStringLiteral("KEY1"), {QStringLiteral("KEY1")}),
+    };
+    return t;
+}
+
+View currentAndPastBookings()
+{
+    View v;
+    v.name = QStringLiteral("JAILBOOK_JBHISTO_VIEW");
+    v.database = kJail;
+    const QString columns = QStringLiteral(
+        "BOOKNO, TVRAID, LNAME, FNAME, MNAME, TITLE AS Title, DOB, SEX AS Sex, RACE AS Race, "
+        "JUVENILE, CellNo AS CELLNO, NAMERELEAS, FACICODE, CELLKEY");
+    v.selectTsql = QStringLiteral("SELECT %1 FROM JAILBOOK UNION ALL SELECT %1 FROM JBHISTO")
+                       .arg(columns);
+    v.columns = {
+        text(QStringLiteral("BOOKNO"), 15),
+        text(QStringLiteral("TVRAID"), 15),
+        text(QStringLiteral("LNAME"), 15),
+        text(QStringLiteral("FNAME"), 15),
+        text(QStringLiteral("MNAME"), 15),
+        text(QStringLiteral("Title"), 5),
+        dateTime(QStringLiteral("DOB")),
+        text(QStringLiteral("Sex"), 1),
+        text(QStringLiteral("Race"), 2),
+        bit(QStringLiteral("JUVENILE")),
+        text(QStringLiteral("CELLNO"), 45),
+        bit(QStringLiteral("NAMERELEAS")),
+        text(QStringLiteral("FACICODE"), 10),
+        text(QStringLiteral("CELLKEY"), 22),
+    };
+    return v;
+}
+
+} // namespace
+
+void addJailTables(Schema &schema)
+{
+    schema.tables.push_back(logEntries());
+    schema.tables.push_back(inmateLinks());
+    schema.tables.push_back(bookings(QStringLiteral("JAILBOOK")));
+    schema.tables.push_back(bookings(QStringLiteral("JBHISTO")));
+    schema.tables.push_back(watches());
+    schema.tables.push_back(watchTypes());
+    schema.tables.push_back(cells());
+    schema.tables.push_back(facilities());
+    schema.tables.push_back(dorms());
+    schema.tables.push_back(logCodes());
+    schema.tables.push_back(conditionAttitudes());
+    schema.tables.push_back(transactionLog());
+    schema.views.push_back(currentAndPastBookings());
+}
+
+} // namespace jl::schema::def

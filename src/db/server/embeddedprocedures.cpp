@@ -1,0 +1,134 @@
+#include "embeddedprocedures.h"
+
+#include "db/errors.h"
+#include "db/server/storedproccall.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <utility>
+
+namespace jl::server {
+
+namespace {
+
+// Runs a block atomically: its own immediate transaction, or a savepoint
+// inside the caller's transaction.
+class AtomicScope
+{
+public:
+    AtomicScope(QSqlDatabase &db, bool nested)
+        : m_db(db), m_nested(nested)
+    {
+        exec(m_nested ? QStringLiteral("SAVEPOINT qvsp") : QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~AtomicScope()
+    {
+        if (!m_done) {
+            QSqlQuery q(m_db);
+            q.exec(m_nested ? QStringLiteral("ROLLBACK TO qvsp") : QStringLiteral("ROLLBACK"));
+            if (m_nested)
+                q.exec(QStringLiteral("RELEASE qvsp"));
+        }
+    }
+    void commit()
+    {
+        exec(m_nested ? QStringLiteral("RELEASE qvsp") : QStringLiteral("COMMIT"));
+        m_done = true;
+    }
+
+private:
+    void exec(const QString &sql)
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(sql))
+            throw EDatabaseError(q.lastError().text());
+    }
+
+    QSqlDatabase &m_db;
+    bool m_nested;
+    bool m_done = false;
+};
+
+bool isLetters(const QString &text)
+{
+    for (QChar c : text) {
+        if (!c.isLetter() || c.unicode() > 127)
+            return false;
+    }
+    return true;
+}
+
+// Numbers are agency, two-digit year, type and a six-digit sequence, issued
+// per type, agency, server key and year.
+void getNextNumber(ProcedureContext &context, StoredProcCall &call)
+{
+    const QString type = call.params.paramByName(QStringLiteral("NumberType")).asString().trimmed()
+                             .toUpper();
+    const QString agency = call.params.paramByName(QStringLiteral("Agency")).asString().trimmed()
+                               .toUpper();
+    const QString serverKey = call.params.paramByName(QStringLiteral("ServerKey")).asString()
+                                  .trimmed();
+    TParam &next = call.params.paramByName(QStringLiteral("NextNumber"));
+    TParam &result = call.result();
+
+    auto fail = [&](int code, const QString &description) {
+        result.setValue(code);
+        next.setValue(description);
+    };
+    if (type.size() != 3 || !isLetters(type))
+        return fail(1, QStringLiteral("Bad number type '%1'").arg(type));
+    if (agency.isEmpty() || agency.size() > 4 || !isLetters(agency))
+        return fail(2, QStringLiteral("Bad agency '%1'").arg(agency));
+    if (serverKey.size() > 22)
+        return fail(3, QStringLiteral("Bad server key"));
+
+    const int year = context.clock ? context.clock().date().year()
+                                   : QDate::currentDate().year();
+    AtomicScope scope(context.db, context.inTransaction);
+    QSqlQuery q(context.db);
+    q.prepare(QStringLiteral(
+        "INSERT INTO qvNextNumber (NumberType, Agency, ServerKey, NumberYear, LastNumber) "
+        "VALUES (:t, :a, :k, :y, 1) "
+        "ON CONFLICT (NumberType, Agency, ServerKey, NumberYear) "
+        "DO UPDATE SET LastNumber = LastNumber + 1 "
+        "RETURNING LastNumber"));
+    q.bindValue(QStringLiteral(":t"), type);
+    q.bindValue(QStringLiteral(":a"), agency);
+    q.bindValue(QStringLiteral(":k"), serverKey);
+    q.bindValue(QStringLiteral(":y"), year);
+    if (!q.exec() || !q.next())
+        return fail(5, q.lastError().text());
+    const qint64 sequence = q.value(0).toLongLong();
+    q.finish();
+    if (sequence > 999999)
+        return fail(4, QStringLiteral("Sequence full"));
+    scope.commit();
+
+    const QString yy = QStringLiteral("%1").arg(year % 100, 2, 10, QLatin1Char('0'));
+    result.setValue(0);
+    next.setValue(agency + yy + type + QStringLiteral("%1").arg(sequence, 6, 10, QLatin1Char('0')));
+}
+
+struct Entry
+{
+    const char *name;
+    EmbeddedProcedure procedure;
+};
+
+const Entry kProcedures[] = {
+    {"QVSP_GETNEXTNUMBER", &getNextNumber},
+};
+
+} // namespace
+
+EmbeddedProcedure findEmbeddedProcedure(const QString &baseName)
+{
+    for (const Entry &e : kProcedures) {
+        if (baseName.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            return e.procedure;
+    }
+    return nullptr;
+}
+
+} // namespace jl::server

@@ -1,0 +1,57 @@
+#include "qvconfiginfo.h"
+
+#include "db/connection/qvsqldatabase.h"
+#include "db/dataset/qvmsquery.h"
+#include "db/dialect/sqltext.h"
+#include "db/errors.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// A short-lived connection of its own on the settings file's connection string.
+std::unique_ptr<TQvSQLDatabase> lookupConnection(const QString &connectionString)
+{
+    auto db = std::make_unique<TQvSQLDatabase>();
+    db->setConnectString(connectionString);
+    db->setLoginPrompt(false);
+    db->options().DefaultLockTimeout = -1;
+    db->open();
+    return db;
+}
+
+} // namespace
+
+QString TQvConfigInfo::LookupProgramValue(const QString &programId, const QString &field,
+                                          const QString &defaultValue) const
+{
+    // The column name is written into the statement; only plain names pass.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plainName.match(field).hasMatch())
+        throw EQvError(QStringLiteral("Invalid ConnectLib column name '%1'").arg(field));
+    auto db = lookupConnection(connectionString());
+    auto query = db->CreateDataSet();
+    query->setReadOnly(true);
+    query->setSQLText(QStringLiteral("SELECT ") + field + QStringLiteral(", UseInitial ")
+                      + QStringLiteral("FROM ConnectLib (readuncommitted) WHERE ProgramID = ")
+                      + jl::sql::quotedString(programId));
+    query->open();
+    if (query->isEmpty())
+        return QString();
+    if (query->fieldByName(QStringLiteral("UseInitial")).asBoolean())
+        return defaultValue;
+    return query->fields(0).asString();
+}
+
+void TQvConfigInfo::GetProgramList(QStringList &programs) const
+{
+    auto db = lookupConnection(connectionString());
+    auto query = db->CreateDataSet();
+    query->setReadOnly(true);
+    query->setSQLText(QStringLiteral(
+        "SELECT ProgramID FROM ConnectLib (readuncommitted) ORDER BY ProgramID"));
+    query->open();
+    programs.clear();
+    for (query->first(); !query->eof(); query->next())
+        programs << query->fields(0).asString();
+}

@@ -1,0 +1,230 @@
+#include "commands.h"
+
+#include "sqlcommand.h"
+
+#include "admin/adminconnection.h"
+#include "admin/installation.h"
+#include "admin/schemabuilder.h"
+#include "db/errors.h"
+#include "db/schema/schemadef.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <exception>
+
+namespace jaillogdb {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: jaillog-db COMMAND ARGUMENTS\n"
+    "\n"
+    "Commands:\n"
+    "  init DIR                 Create an empty installation in DIR.\n"
+    "  demo DIR [OPTIONS]       Create an installation in DIR holding a generated demo jail.\n"
+    "      --seed N             Seed of the generator (default 20261216); the same seed\n"
+    "                           gives the same jail.\n"
+    "      --entries N          Log entries of all three logs (default 2500).\n"
+    "      --inmates N          Booked inmates (default 150).\n"
+    "      --watches N          Open watches (default 12).\n"
+    "  migrate DIR              Bring the database of the installation in DIR to the\n"
+    "                           current schema.\n"
+    "  sql DIR PROGRAMID STATEMENT\n"
+    "                           Run one statement on the database of a program ID\n"
+    "                           (CFG, JAIL, EMPMAST, ...) and print its rows.\n"
+    "  help                     Show this text (also --help, -h).\n";
+
+// A command line that does not make sense: the usage follows the message.
+class UsageFailure : public std::exception
+{
+public:
+    explicit UsageFailure(QString message) : m_message(std::move(message)) {}
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return "usage"; }
+
+private:
+    QString m_message;
+};
+
+void expectArguments(const QStringList &arguments, qsizetype count, const char *command)
+{
+    if (arguments.size() != count) {
+        throw UsageFailure(QStringLiteral("'%1' takes %2 argument(s), %3 given.")
+                               .arg(QLatin1String(command)).arg(count).arg(arguments.size()));
+    }
+}
+
+// Quoted for a POSIX shell when it needs to be.
+QString shellWord(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_/.,:+=@%-]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+void printInstallation(const jl::admin::InstallationPaths &paths, QTextStream &out)
+{
+    out << "Installation: " << paths.folder << '\n'
+        << "  Settings file: " << paths.settingsFile << '\n'
+        << "  Database:      " << paths.databaseFile << '\n'
+        << "Start the program with: TESSARYN_INI=" << shellWord(paths.settingsFile)
+        << " jaillog\n";
+}
+
+int readCount(const QString &option, const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0)
+        throw UsageFailure(QStringLiteral("%1 needs a whole number of 0 or more, not '%2'.")
+                               .arg(option, text));
+    return value;
+}
+
+jl::admin::DemoOptions readDemoOptions(const QStringList &arguments, QString *folder)
+{
+    jl::admin::DemoOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments.at(i);
+        if (!argument.startsWith(QLatin1String("--"))) {
+            if (!folder->isEmpty())
+                throw UsageFailure(QStringLiteral("'demo' takes one folder; '%1' is a second.")
+                                       .arg(argument));
+            *folder = argument;
+            continue;
+        }
+        QString value;
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            value = argument.mid(equals + 1);
+            argument.truncate(equals);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments.at(++i);
+        } else {
+            throw UsageFailure(QStringLiteral("%1 needs a value.").arg(argument));
+        }
+        if (argument == QLatin1String("--seed")) {
+            bool ok = false;
+            options.seed = value.toUInt(&ok);
+            if (!ok)
+                throw UsageFailure(QStringLiteral("--seed needs a whole number from 0 to "
+                                                  "4294967295, not '%1'.").arg(value));
+        } else if (argument == QLatin1String("--entries")) {
+            options.entries = readCount(argument, value);
+        } else if (argument == QLatin1String("--inmates")) {
+            options.inmates = readCount(argument, value);
+        } else if (argument == QLatin1String("--watches")) {
+            options.watches = readCount(argument, value);
+        } else {
+            throw UsageFailure(QStringLiteral("Unknown option '%1'.").arg(argument));
+        }
+    }
+    if (folder->isEmpty())
+        throw UsageFailure(QStringLiteral("'demo' needs the folder of the new installation."));
+    return options;
+}
+
+qint64 countRows(jl::admin::AdminConnection &connection, const QString &sql)
+{
+    QSqlQuery query(connection.database());
+    return query.exec(sql) && query.next() ? query.value(0).toLongLong() : -1;
+}
+
+int initCommand(const QStringList &arguments, QTextStream &out)
+{
+    expectArguments(arguments, 1, "init");
+    const auto paths = jl::admin::createInstallation(arguments.first());
+    out << "Created an empty installation.\n";
+    printInstallation(paths, out);
+    return Success;
+}
+
+int demoCommand(const QStringList &arguments, QTextStream &out)
+{
+    QString folder;
+    const jl::admin::DemoOptions options = readDemoOptions(arguments, &folder);
+    QElapsedTimer timer;
+    timer.start();
+    const auto paths = jl::admin::createDemoInstallation(folder, options);
+    const double seconds = timer.elapsed() / 1000.0;
+
+    jl::admin::AdminConnection connection(paths.databaseFile);
+    out << "Created a demo installation in " << QString::number(seconds, 'f', 1)
+        << " s: "
+        << countRows(connection, QStringLiteral("SELECT COUNT(*) FROM JBLOG"))
+        << " log entries, "
+        << countRows(connection, QStringLiteral("SELECT COUNT(*) FROM JAILBOOK"))
+        << " booked inmates, "
+        << countRows(connection, QStringLiteral("SELECT COUNT(*) FROM JBWatchLog "
+                                                "WHERE Complete = 0 AND Suspend = 0"))
+        << " open watches (seed " << options.seed << ").\n";
+    printInstallation(paths, out);
+    return Success;
+}
+
+int migrateCommand(const QStringList &arguments, QTextStream &out)
+{
+    expectArguments(arguments, 1, "migrate");
+    const auto paths = jl::admin::findInstallation(arguments.first());
+    const int before = jl::admin::migrateInstallation(arguments.first());
+    const int now = jl::schema::currentSchema().version;
+    out << "The database " << paths.databaseFile << ' '
+        << (before == now ? QStringLiteral("was already at schema version %1.").arg(now)
+                          : QStringLiteral("is now at schema version %1 (was %2).")
+                                .arg(now).arg(before))
+        << '\n';
+    return Success;
+}
+
+int sqlCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    expectArguments(arguments, 3, "sql");
+    return runSqlCommand(arguments.at(0), arguments.at(1), arguments.at(2), out, err);
+}
+
+int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    if (arguments.isEmpty())
+        throw UsageFailure(QStringLiteral("No command given."));
+    const QString command = arguments.first();
+    const QStringList rest = arguments.mid(1);
+    if (command == QLatin1String("help") || command == QLatin1String("--help")
+        || command == QLatin1String("-h")) {
+        out << kUsage;
+        return Success;
+    }
+    if (command == QLatin1String("init"))
+        return initCommand(rest, out);
+    if (command == QLatin1String("demo"))
+        return demoCommand(rest, out);
+    if (command == QLatin1String("migrate"))
+        return migrateCommand(rest, out);
+    if (command == QLatin1String("sql"))
+        return sqlCommand(rest, out, err);
+    throw UsageFailure(QStringLiteral("Unknown command '%1'.").arg(command));
+}
+
+} // namespace
+
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    try {
+        return dispatch(arguments, out, err);
+    } catch (const UsageFailure &e) {
+        err << "jaillog-db: " << e.message() << "\n\n" << kUsage;
+        return UsageError;
+    } catch (const EQvError &e) {
+        err << "jaillog-db: " << e.message() << '\n';
+        return Failure;
+    } catch (const std::exception &e) {
+        err << "jaillog-db: " << QString::fromLocal8Bit(e.what()) << '\n';
+        return Failure;
+    }
+}
+
+} // namespace jaillogdb

@@ -1,0 +1,23 @@
+// jaillog-db: creates, fills and migrates installations of the jail log and
+// runs single statements against them.
+
+#include "commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("jaillog-db"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const int code = jaillogdb::run(arguments, out, err);
+    out.flush();
+    err.flush();
+    return code;
+}

@@ -1,0 +1,245 @@
+#include "db/connection/qvsqldatabase.h"
+#include "db/dataset/qvmsquery.h"
+#include "db/dataset/qvmsstoredproc.h"
+#include "db/errors.h"
+#include "support/tempdatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QStringList kRoster = {
+    "CREATE TABLE Roster (UNIQUEKEY TEXT PRIMARY KEY, NAME TEXT)",
+    "INSERT INTO Roster VALUES ('K1', 'ONE'), ('K2', 'TWO')",
+    "CREATE TABLE NoKey (NAME TEXT)",
+    "INSERT INTO NoKey VALUES ('X')",
+};
+
+std::unique_ptr<TQvMSQuery> query(TQvSQLDatabase &db, const QString &sql)
+{
+    auto q = db.CreateDataSet();
+    q->setSQLText(sql);
+    q->open();
+    return q;
+}
+
+TEST(Connection, BadTargetsGiveClearErrorsAndWriteNothing)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.db");
+    const QString notDb = dir.filePath("notes.txt");
+    {
+        QFile f(notDb);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    TempDatabase readOnly(kRoster);
+    ::chmod(readOnly.file().toLocal8Bit().constData(), 0444);
+    const bool runningAsRoot = ::geteuid() == 0;
+
+    struct Case { QString connectString; QString expected; };
+    std::vector<Case> cases = {
+        {"Driver=SQLITE;Database=" + missing, "does not exist"},
+        {"Driver=SQLITE;Database=" + notDb, "is not a database"},
+        {"Driver=SQLITE", "names no database file"},
+        {"Database=" + missing, "names no backend"},
+        {"Driver=ORACLE;Database=x", "'ORACLE' is not supported"},
+        {"", "no connection string"},
+    };
+    if (!runningAsRoot)  // root writes regardless of the mode bits
+        cases.push_back({readOnly.connectionString(), "read-only"});
+    for (const Case &c : cases) {
+        TQvSQLDatabase db;
+        db.setConnectString(c.connectString);
+        try {
+            db.open();
+            ADD_FAILURE() << "opened " << c.connectString.toStdString();
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(c.expected))
+                << c.connectString.toStdString() << " -> " << e.message().toStdString();
+        }
+        EXPECT_FALSE(db.connected());
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+    QFile f(notDb);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(4096, 'x'));
+}
+
+TEST(Connection, StatementErrorsNameTheStatement)
+{
+    TempDatabase temp(kRoster);
+    auto db = temp.connect();
+    try {
+        query(*db, "SELECT Nope FROM Roster");
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains("Nope")) << e.message().toStdString();
+    }
+}
+
+TEST(Connection, TransactionsCommitAndRollBack)
+{
+    TempDatabase temp(kRoster);
+    auto db = temp.connect();
+    db->startTransaction();
+    db->execSql("INSERT INTO Roster VALUES ('K3', 'THREE')");
+    db->rollback();
+    EXPECT_EQ(query(*db, "SELECT COUNT(*) AS N FROM Roster")->fields(0).asInteger(), 2);
+    db->startTransaction();
+    db->execSql("INSERT INTO Roster VALUES ('K3', 'THREE')");
+    db->commit();
+    EXPECT_EQ(query(*db, "SELECT COUNT(*) AS N FROM Roster")->fields(0).asInteger(), 3);
+}
+
+class RecordLockTest : public ::testing::Test
+{
+protected:
+    RecordLockTest() : temp(kRoster), a(temp.connect()), b(temp.connect()) {}
+    TempDatabase temp;
+    std::unique_ptr<TQvSQLDatabase> a;
+    std::unique_ptr<TQvSQLDatabase> b;
+};
+
+TEST_F(RecordLockTest, SecondEditorIsRefusedUntilTheFirstPostsOrCancels)
+{
+    auto first = query(*a, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
+    auto second = query(*b, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
+    first->edit();
+    EXPECT_FALSE(first->lockTableName().isEmpty());
+    try {
+        second->edit();
+        FAIL() << "the second edit was allowed";
+    } catch (const EQvDBLockError &e) {
+        EXPECT_TRUE(e.message().startsWith("The requested lock could not be granted."));
+        EXPECT_EQ(e.UniqueKey, "K1");
+        EXPECT_EQ(e.TableName, "Roster");
+    }
+    EXPECT_EQ(second->state(), DataSetState::Browse);
+    EXPECT_TRUE(second->lockTableName().isEmpty());
+
+    second->next();
+    second->edit();  // another row is free
+    second->cancel();
+    second->first();
+
+    first->fieldByName("NAME").setAsString("UNO");
+    first->post();
+    EXPECT_TRUE(first->lockTableName().isEmpty());
+    second->edit();
+    EXPECT_EQ(second->fieldByName("NAME").asString(), "UNO");
+    second->cancel();
+
+    first->edit();
+    first->cancel();
+    second->edit();
+    second->cancel();
+}
+
+TEST_F(RecordLockTest, ClosingGivesTheLockBackAndLocksCanBeSwitchedOff)
+{
+    auto first = query(*a, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
+    auto second = query(*b, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
+    first->edit();
+    EXPECT_TRUE(second->IsLocked());
+    first->close();
+    EXPECT_FALSE(second->IsLocked());
+    EXPECT_EQ(second->state(), DataSetState::Browse);
+
+    first->open();
+    first->edit();
+    second->setRecordLocksCheck(false);
+    EXPECT_FALSE(second->recordLocksMake());
+    second->edit();  // no lock asked for
+    second->cancel();
+}
+
+TEST_F(RecordLockTest, RowsWithoutUniqueKeyAreEditedWithoutALock)
+{
+    auto first = query(*a, "SELECT NAME FROM NoKey");
+    auto second = query(*b, "SELECT NAME FROM NoKey");
+    first->setRefreshBeforeEdit(false);
+    second->setRefreshBeforeEdit(false);
+    first->edit();
+    EXPECT_TRUE(first->lockTableName().isEmpty());
+    second->edit();
+    second->cancel();
+    first->cancel();
+}
+
+TEST_F(RecordLockTest, DeleteGivesTheLockBackEvenWhenRefused)
+{
+    auto q = query(*a, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
+    a->execSql("CREATE TRIGGER NoDelete BEFORE DELETE ON Roster "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(q->remove(), EDatabaseError);
+    EXPECT_TRUE(q->lockTableName().isEmpty());
+    auto other = query(*b, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
+    other->edit();  // the lock is free again
+    other->cancel();
+}
+
+TEST_F(RecordLockTest, FailedPostKeepsTheLock)
+{
+    a->execSql("CREATE TRIGGER NoRename BEFORE UPDATE ON Roster WHEN NEW.NAME = 'BAD' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto q = query(*a, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
+    q->edit();
+    q->fieldByName("NAME").setAsString("BAD");
+    EXPECT_THROW(q->post(), EDatabaseError);
+    EXPECT_EQ(q->state(), DataSetState::Edit);
+    auto other = query(*b, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
+    EXPECT_THROW(other->edit(), EQvDBLockError);
+    q->fieldByName("NAME").setAsString("GOOD");
+    q->post();
+    other->edit();
+    other->cancel();
+}
+
+TEST(NextNumber, IssuesNumbersPerTypeAgencyAndServerKey)
+{
+    TempDatabase temp;  // the full schema
+    auto db = temp.connect("CFG");
+    db->setServerClock([] { return QDateTime(QDate(2026, 12, 16), QTime(14, 5)); });
+
+    auto next = [&](const QString &type, const QString &agency, const QString &key) {
+        TQvMSStoredProc proc;
+        proc.setConnection(db.get());
+        proc.setStoredProcName("qvsp_GetNextNumber;1");
+        proc.params().add("RETURN_VALUE", ParamDirection::Result);
+        proc.params().add("NumberType").setValue(type);
+        proc.params().add("Agency").setValue(agency);
+        proc.params().add("ServerKey").setValue(key);
+        proc.params().add("NextNumber", ParamDirection::InputOutput);
+        proc.ExecProc();
+        return std::make_pair(proc.paramByName("RETURN_VALUE").asInteger(),
+                              proc.paramByName("NextNumber").asString());
+    };
+    EXPECT_EQ(next("JLG", "MCSO", "KEY1"), std::make_pair(0, QString("MCSO26JLG000001")));
+    EXPECT_EQ(next("JLG", "MCSO", "KEY1"), std::make_pair(0, QString("MCSO26JLG000002")));
+    EXPECT_EQ(next("jlg", "mcso", "KEY1").second, "MCSO26JLG000003");
+    EXPECT_EQ(next("JLG", "ABC", "KEY1").second, "ABC26JLG000001");
+    EXPECT_EQ(next("BKG", "MCSO", "KEY1").second, "MCSO26BKG000001");
+    EXPECT_EQ(next("JLG", "MCSO", "KEY2").second, "MCSO26JLG000001");
+
+    struct Bad { QString type, agency; int code; };
+    for (const Bad &bad : {Bad{"JL", "MCSO", 1}, Bad{"J1G", "MCSO", 1}, Bad{"JLG", "", 2},
+                           Bad{"JLG", "AGENCY", 2}, Bad{"JLG", "M1", 2}}) {
+        const auto [code, text] = next(bad.type, bad.agency, "KEY1");
+        EXPECT_EQ(code, bad.code) << bad.type.toStdString() << "/" << bad.agency.toStdString();
+        EXPECT_FALSE(text.isEmpty());
+    }
+    EXPECT_EQ(next("JLG", "MCSO", "KEY1").second, "MCSO26JLG000004");  // no number lost
+
+    TQvMSStoredProc unknown;
+    unknown.setConnection(db.get());
+    unknown.setStoredProcName("qvsp_NoSuchThing");
+    EXPECT_THROW(unknown.ExecProc(), EDatabaseError);
+}
+
+} // namespace
