@@ -1,8 +1,7 @@
 #include "installation.h"
 
 #include "adminconnection.h"
-#include "demo/bulkinsert.h"
-#include "demo/demogenerator.h"
+#include "creationguard.h"
 #include "schemabuilder.h"
 
 #include "db/errors.h"
@@ -16,8 +15,6 @@
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <sqlite3.h>
 
 namespace jl::admin {
 
@@ -131,28 +128,6 @@ void insertConnectLibRows(AdminConnection &connection, const QString &folder,
     }
 }
 
-// Removes what a failed creation left behind, so that it can be tried again.
-class CreationGuard
-{
-public:
-    explicit CreationGuard(const InstallationPaths &paths) : m_paths(paths) {}
-    ~CreationGuard()
-    {
-        if (m_kept)
-            return;
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::remove(m_paths.databaseFile + suffix);
-        QFile::remove(m_paths.settingsFile);
-        QFile::remove(QFileInfo(m_paths.settingsFile).dir().filePath(
-            QStringLiteral("ErrorReporting.ini")));
-    }
-    void keep() { m_kept = true; }
-
-private:
-    InstallationPaths m_paths;
-    bool m_kept = false;
-};
-
 InstallationPaths createFiles(const QString &folder)
 {
     const QString root = absoluteFolder(folder);
@@ -185,7 +160,8 @@ InstallationPaths createFiles(const QString &folder)
         connection.exec(QStringLiteral("COMMIT"));
     }
     writeTextFile(paths.settingsFile, settingsFileText(root, paths.databaseFile, NewUniqueKey()));
-    writeTextFile(QFileInfo(paths.settingsFile).dir().filePath(QStringLiteral("ErrorReporting.ini")),
+    const QDir settingsFolder = QFileInfo(paths.settingsFile).dir();
+    writeTextFile(settingsFolder.filePath(QStringLiteral("ErrorReporting.ini")),
                   errorReportingText());
     guard.keep();
     return paths;
@@ -237,77 +213,6 @@ InstallationPaths findInstallation(const QString &folder)
         throw EQvError(QStringLiteral("The database '%1' named by %2 does not exist.")
                            .arg(paths.databaseFile, paths.settingsFile));
     }
-    return paths;
-}
-
-namespace {
-
-demo::DemoSize demoSize(const DemoOptions &options)
-{
-    if (options.entries < 0 || options.inmates < 0 || options.watches < 0)
-        throw EQvError(QStringLiteral("The demo sizes must not be negative."));
-    demo::DemoSize size;
-    if (options.entries > 0)
-        size.entries = options.entries;
-    if (options.inmates > 0)
-        size.inmates = options.inmates;
-    if (options.watches > 0)
-        size.watches = options.watches;
-    return size;
-}
-
-// The load runs without a journal and with the secondary indexes dropped; the
-// schema builder puts the indexes back afterwards, which is much faster than
-// keeping them up to date row by row.
-void loadDemo(AdminConnection &connection, const DemoOptions &options, const QString &serverKey)
-{
-    sqlite3 *db = connection.handle();
-    QStringList indexes;
-    {
-        QSqlQuery query(connection.database());
-        query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                  "AND name LIKE 'IX!_%' ESCAPE '!'"));
-        while (query.next())
-            indexes << query.value(0).toString();
-    }
-    for (const QString &name : indexes)
-        connection.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
-    for (const char *pragma : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF",
-                               "PRAGMA cache_size=-262144", "PRAGMA temp_store=MEMORY"}) {
-        demo::execRaw(db, pragma);
-    }
-
-    QDateTime now = options.now.isValid() ? options.now : QDateTime::currentDateTime();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    demo::DemoGenerator generator(db, options.seed, now, demoSize(options), serverKey);
-    demo::execRaw(db, "BEGIN");
-    try {
-        generator.generate();
-        demo::execRaw(db, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-    createOrMigrateSchema(connection.database());
-    demo::execRaw(db, "PRAGMA analysis_limit=1000");
-    demo::execRaw(db, "ANALYZE");
-}
-
-} // namespace
-
-InstallationPaths createDemoInstallation(const QString &folder, const DemoOptions &options)
-{
-    demoSize(options);  // refuse bad sizes before anything is made
-    const InstallationPaths paths = createInstallation(folder);
-    CreationGuard guard(paths);
-    const QString serverKey = settings::IniFile::load(paths.settingsFile)
-                                  .readString(QStringLiteral("Server"),
-                                              QStringLiteral("ServerKey"), QString());
-    {
-        AdminConnection connection(paths.databaseFile);
-        loadDemo(connection, options, serverKey);
-    }
-    guard.keep();
     return paths;
 }
 

@@ -91,9 +91,13 @@ QString createIndexSql(const Table &table, const Index &index)
     QStringList terms;
     for (const QString &entry : index.columns)
         terms << indexTerm(entry);
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(index.name),
-             quoted(table.name), terms.join(QStringLiteral(", ")));
+    QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                      .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(),
+                           quoted(index.name), quoted(table.name),
+                           terms.join(QStringLiteral(", ")));
+    if (!index.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + index.where;
+    return sql;
 }
 
 QString createViewSql(const View &view, const SqlDialect &dialect)

@@ -146,7 +146,8 @@ TEST(DialectSqlText, ReadsTheFinalTopLevelOrderBy)
         {"SELECT a FROM t order by a -- last", "a"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(jl::sql::orderByClause(QString::fromUtf8(c.statement)), QString::fromUtf8(c.list))
+        EXPECT_EQ(jl::sql::orderByClause(QString::fromUtf8(c.statement)),
+                  QString::fromUtf8(c.list))
             << c.statement;
 }
 
@@ -170,8 +171,9 @@ TEST(DialectSqlText, RewritesTheFinalOrderBy)
         {"SELECT a FROM t", "", "SELECT a FROM t"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(jl::sql::setOrderByClause(QString::fromUtf8(c.statement), QString::fromUtf8(c.list)),
-                  QString::fromUtf8(c.result))
+        EXPECT_EQ(
+            jl::sql::setOrderByClause(QString::fromUtf8(c.statement), QString::fromUtf8(c.list)),
+            QString::fromUtf8(c.result))
             << c.statement;
     }
 }

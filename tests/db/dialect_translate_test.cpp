@@ -81,20 +81,21 @@ class DialectRule : public DialectTranslate, public ::testing::WithParamInterfac
 
 TEST_P(DialectRule, Rewrites)
 {
-    EXPECT_EQ(translate(QString::fromUtf8(GetParam().tsql)), QString::fromUtf8(GetParam().expected));
+    EXPECT_EQ(translate(QString::fromUtf8(GetParam().tsql)),
+              QString::fromUtf8(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hints, DialectRule,
-    ::testing::Values(
-        Rule{"SELECT a FROM JBLOG (readuncommitted) WHERE b = 1", "SELECT a FROM JBLOG WHERE b = 1"},
-        Rule{"SELECT a FROM JBLOG jl (READUNCOMMITTED), CFGLOG c (NOLOCK)",
-             "SELECT a FROM JBLOG jl , CFGLOG c"},
-        Rule{"SELECT TOP 1 [Name] FROM EmpMast WITH (NOLOCK) WHERE PerNo = :PerNo",
-             "SELECT \"Name\" FROM EmpMast WHERE PerNo = :PerNo LIMIT 1"},
-        Rule{"SELECT a FROM t with (ReadUncommitted, rowlock)", "SELECT a FROM t"},
-        Rule{"SELECT a FROM t(nolock)WHERE b=1", "SELECT a FROM t WHERE b=1"},
-        Rule{"SELECT count(x) FROM t", "SELECT count(x) FROM t"}));
+    ::testing::Values(Rule {"SELECT a FROM JBLOG (readuncommitted) WHERE b = 1",
+                            "SELECT a FROM JBLOG WHERE b = 1"},
+                      Rule {"SELECT a FROM JBLOG jl (READUNCOMMITTED), CFGLOG c (NOLOCK)",
+                            "SELECT a FROM JBLOG jl , CFGLOG c"},
+                      Rule {"SELECT TOP 1 [Name] FROM EmpMast WITH (NOLOCK) WHERE PerNo = :PerNo",
+                            "SELECT \"Name\" FROM EmpMast WHERE PerNo = :PerNo LIMIT 1"},
+                      Rule {"SELECT a FROM t with (ReadUncommitted, rowlock)", "SELECT a FROM t"},
+                      Rule {"SELECT a FROM t(nolock)WHERE b=1", "SELECT a FROM t WHERE b=1"},
+                      Rule {"SELECT count(x) FROM t", "SELECT count(x) FROM t"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DialectRule,
@@ -163,21 +164,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Concatenation, DialectRule,
-    ::testing::Values(
-        Rule{"SELECT LNAME + ', ' + FNAME FROM JAILBOOK", "SELECT LNAME || ', ' || FNAME FROM JAILBOOK"},
-        Rule{"SELECT b.LName + b.FName FROM JAILBOOK b", "SELECT b.LName || b.FName FROM JAILBOOK b"},
-        Rule{"SELECT 'Dorm ' + :Dorm", "SELECT 'Dorm ' || :Dorm"},
-        Rule{"SELECT LTRIM(RTRIM(a)) + x", "SELECT LTRIM(RTRIM(a)) || x"},
-        Rule{"SELECT ISNULL(LNAME, '') + x", "SELECT ifnull(LNAME, '') || x"},
-        Rule{"SELECT CONVERT(varchar(5), RUNNINGCOUNT) + ' inmates'",
-             "SELECT substr(CAST(RUNNINGCOUNT AS TEXT), 1, 5) || ' inmates'"},
-        Rule{"SELECT (LNAME + FNAME) + CellNo FROM JAILBOOK",
-             "SELECT (LNAME || FNAME) || CellNo FROM JAILBOOK"},
-        Rule{"SELECT JustTheDate(DATE) + JustTheTime(TIME) FROM JBLOG",
-             "SELECT JustTheDate(DATE) + JustTheTime(TIME) FROM JBLOG"},
-        Rule{"SELECT RUNNINGCOUNT + 1, :a + :b, DOB + 1 FROM JBLOG",
-             "SELECT RUNNINGCOUNT + 1, :a + :b, DOB + 1 FROM JBLOG"},
-        Rule{"SELECT x WHERE a = +1", "SELECT x WHERE a = +1"}));
+    ::testing::Values(Rule {"SELECT LNAME + ', ' + FNAME FROM JAILBOOK",
+                            "SELECT LNAME || ', ' || FNAME FROM JAILBOOK"},
+                      Rule {"SELECT b.LName + b.FName FROM JAILBOOK b",
+                            "SELECT b.LName || b.FName FROM JAILBOOK b"},
+                      Rule {"SELECT 'Dorm ' + :Dorm", "SELECT 'Dorm ' || :Dorm"},
+                      Rule {"SELECT LTRIM(RTRIM(a)) + x", "SELECT LTRIM(RTRIM(a)) || x"},
+                      Rule {"SELECT ISNULL(LNAME, '') + x", "SELECT ifnull(LNAME, '') || x"},
+                      Rule {"SELECT CONVERT(varchar(5), RUNNINGCOUNT) + ' inmates'",
+                            "SELECT substr(CAST(RUNNINGCOUNT AS TEXT), 1, 5) || ' inmates'"},
+                      Rule {"SELECT (LNAME + FNAME) + CellNo FROM JAILBOOK",
+                            "SELECT (LNAME || FNAME) || CellNo FROM JAILBOOK"},
+                      Rule {"SELECT JustTheDate(DATE) + JustTheTime(TIME) FROM JBLOG",
+                            "SELECT JustTheDate(DATE) + JustTheTime(TIME) FROM JBLOG"},
+                      Rule {"SELECT RUNNINGCOUNT + 1, :a + :b, DOB + 1 FROM JBLOG",
+                            "SELECT RUNNINGCOUNT + 1, :a + :b, DOB + 1 FROM JBLOG"},
+                      Rule {"SELECT x WHERE a = +1", "SELECT x WHERE a = +1"}));
 
 TEST_F(DialectTranslate, IsoLiteralsBecomeSerialDays)
 {
@@ -199,15 +201,17 @@ TEST_F(DialectTranslate, BatchSplitsIntoStatements)
         "UPDATE Users SET PwdChangeNow = 0, PwdLastChanged = GETDATE() "
         "WHERE UserName = :UserName\nSELECT @@ROWCOUNT AS Successful"));
     ASSERT_EQ(statements.size(), 2);
-    EXPECT_EQ(statements[0], QStringLiteral("UPDATE Users SET PwdChangeNow = 0, "
-                                            "PwdLastChanged = GETDATE() WHERE UserName = :UserName"));
+    EXPECT_EQ(statements[0],
+              QStringLiteral("UPDATE Users SET PwdChangeNow = 0, "
+                             "PwdLastChanged = GETDATE() WHERE UserName = :UserName"));
     EXPECT_EQ(statements[1], QStringLiteral("SELECT changes() AS Successful"));
 
-    EXPECT_EQ(dialect.translateBatch(QStringLiteral("INSERT INTO t (a) SELECT b FROM u")).size(), 1);
-    EXPECT_EQ(dialect.translateBatch(QStringLiteral("SELECT a FROM t UNION SELECT b FROM u")).size(),
+    EXPECT_EQ(dialect.translateBatch(QStringLiteral("INSERT INTO t (a) SELECT b FROM u")).size(),
               1);
-    EXPECT_EQ(dialect.translateBatch(QStringLiteral("DROP TABLE x; CREATE TABLE x (a int);")).size(),
-              2);
+    EXPECT_EQ(
+        dialect.translateBatch(QStringLiteral("SELECT a FROM t UNION SELECT b FROM u")).size(), 1);
+    EXPECT_EQ(
+        dialect.translateBatch(QStringLiteral("DROP TABLE x; CREATE TABLE x (a int);")).size(), 2);
 }
 
 TEST_F(DialectTranslate, LiteralsCommentsAndQuotedNamesAreLeftAlone)
@@ -292,7 +296,8 @@ TEST_F(DialectTranslate, TranslatesALongStatementQuickly)
         "LEFT OUTER JOIN (SELECT DISTINCT JAILOGNO FROM JL_JB_XREF (ReadUncommitted)) b "
         "ON a.JAILLOGNO = b.JAILOGNO WHERE 1 = 1 ");
     while (tsql.size() < 2048)
-        tsql += QStringLiteral("AND (dbo.JustTheDate(DATE) + dbo.JustTheTime(TIME)) >= GETDATE() - 1 ");
+        tsql += QStringLiteral(
+            "AND (dbo.JustTheDate(DATE) + dbo.JustTheTime(TIME)) >= GETDATE() - 1 ");
     tsql += QStringLiteral("ORDER BY EntryDateTime DESC");
     dialect.translate(tsql);
     QElapsedTimer timer;

@@ -82,7 +82,8 @@ BulkInsert &BulkInsert::null()
 void BulkInsert::row()
 {
     const int rc = sqlite3_step(m_statement);
-    const QString message = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db));
+    const QString message =
+        rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
     m_next = 1;

@@ -9,6 +9,8 @@ struct sqlite3;
 
 namespace jl::admin::demo {
 
+struct DemoJail;
+
 struct DemoSize
 {
     int entries = 2500;    // log entries of all three logs
@@ -25,12 +27,12 @@ public:
                   const QString &serverKey);
     ~DemoGenerator();
 
-    // Loads every table in one transaction; throws EQvError on failure.
+    // Writes every table; the caller holds the transaction. Throws EQvError.
     void generate();
 
 private:
-    class Impl;
-    std::unique_ptr<Impl> m_impl;
+    DemoSize m_size;
+    std::unique_ptr<DemoJail> m_jail;
 };
 
 } // namespace jl::admin::demo

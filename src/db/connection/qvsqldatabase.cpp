@@ -177,33 +177,42 @@ DatabaseBackend &TQvSQLDatabase::backend()
     return *m_backend;
 }
 
-QString TQvSQLDatabase::translate(const QString &tsql)
+QStringList TQvSQLDatabase::translate(const QString &tsql)
 {
     const auto it = m_translations.constFind(tsql);
     if (it != m_translations.constEnd())
         return *it;
-    QString translated = backend().dialect().translate(tsql);
+    QStringList translated = backend().dialect().translateBatch(tsql);
     if (m_translations.size() > 512)
         m_translations.clear();
     m_translations.insert(tsql, translated);
     return translated;
 }
 
-void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QString &backendSql,
+void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBatch,
                                   const std::function<QVariant(const QString &)> &valueOf)
 {
+    if (backendBatch.isEmpty())
+        throw EDatabaseError(QStringLiteral("The statement is empty."));
     const SqlDialect &dialect = backend().dialect();
-    query.setForwardOnly(true);
-    if (!query.prepare(backendSql)) {
-        throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
-                                 .arg(query.lastError().text(), excerpt(backendSql)));
+    auto run = [&](QSqlQuery &q, const QString &sql) {
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
+                                     .arg(q.lastError().text(), excerpt(sql)));
+        }
+        for (const QString &name : jl::sql::parameterNames(sql))
+            q.bindValue(QLatin1Char(':') + name, dialect.toBackend(valueOf(name)));
+        if (!q.exec()) {
+            throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
+                                     .arg(q.lastError().text(), excerpt(sql)));
+        }
+    };
+    for (int i = 0; i + 1 < backendBatch.size(); ++i) {
+        QSqlQuery step(backend().database());
+        run(step, backendBatch[i]);
     }
-    for (const QString &name : jl::sql::parameterNames(backendSql))
-        query.bindValue(QLatin1Char(':') + name, dialect.toBackend(valueOf(name)));
-    if (!query.exec()) {
-        throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
-                                 .arg(query.lastError().text(), excerpt(backendSql)));
-    }
+    run(query, backendBatch.last());
 }
 
 void TQvSQLDatabase::callProcedure(StoredProcCall &call)

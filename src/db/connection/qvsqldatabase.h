@@ -78,10 +78,11 @@ public:
 
     // For the dataset layer: the open backend (opens the connection first).
     DatabaseBackend &backend();
-    // The statement as the backend runs it; cached per text.
-    QString translate(const QString &tsql);
-    // Prepares, binds (by name, values converted for the backend) and runs.
-    void execPrepared(QSqlQuery &query, const QString &backendSql,
+    // The statements of a batch as the backend runs them; cached per text.
+    QStringList translate(const QString &tsql);
+    // Prepares, binds (by name, values converted for the backend) and runs
+    // each statement; the last one runs in query, whose rows the caller reads.
+    void execPrepared(QSqlQuery &query, const QStringList &backendBatch,
                       const std::function<QVariant(const QString &)> &valueOf);
     void callProcedure(StoredProcCall &call);
 
@@ -98,6 +99,6 @@ private:
     bool m_inTransaction = false;
     ServerClock m_clock;
     std::unique_ptr<DatabaseBackend> m_backend;
-    QHash<QString, QString> m_translations;
+    QHash<QString, QStringList> m_translations;
     QString m_connectionName;
 };

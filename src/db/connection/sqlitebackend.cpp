@@ -103,8 +103,11 @@ QVariant SqliteBackend::fromBackend(const QVariant &raw,
     switch (*type) {
     case jl::schema::ColumnType::DateTime:
         return numeric ? QVariant(jl::serialdate::toDateTime(raw.toDouble())) : raw;
-    case jl::schema::ColumnType::Bit:
-        return numeric ? QVariant(raw.toLongLong() != 0) : raw;
+    case jl::schema::ColumnType::Bit: {
+        // Only 0 and 1 are flags; anything else is passed on as it is.
+        const qint64 n = numeric ? raw.toLongLong() : -1;
+        return (n == 0 || n == 1) ? QVariant(n == 1) : raw;
+    }
     default:
         return raw;
     }

@@ -161,11 +161,17 @@ void TQvDataSet::buildFields(const QSqlQuery &query)
     m_inferred.clear();
     const QSqlRecord record = query.record();
     const auto &catalog = jl::schema::Catalog::instance();
+    // A column of the statement's own table is typed by that table first; the
+    // same name can mean another type elsewhere.
+    const jl::schema::Table *own = catalog.table(updatingTable());
     for (int i = 0; i < record.count(); ++i) {
         const QString name = record.fieldName(i);
         FieldType type = FieldType::Text;
+        const jl::schema::Column *ownColumn = own ? own->column(name) : nullptr;
         if (m_declaredTypes.contains(name.toUpper()))
             type = m_declaredTypes.value(name.toUpper());
+        else if (ownColumn)
+            type = ownColumn->type;
         else if (auto t = catalog.columnType(name))
             type = *t;
         else
@@ -809,7 +815,7 @@ void TQvDataSet::refreshCurrentRecord()
     for (const QString &c : columns)
         quoted << quoteName(c);
     TQvSQLDatabase &connection = requireConnection();
-    const QString sql = connection.translate(
+    const QStringList sql = connection.translate(
         QStringLiteral("SELECT %1 FROM %2 WHERE %3")
             .arg(quoted.join(QStringLiteral(", ")), quoteName(table),
                  where.join(QStringLiteral(" AND "))));

@@ -32,7 +32,7 @@ QString TQvCustomMSQuery::finalSQL() const
 void TQvCustomMSQuery::run(QSqlQuery &query)
 {
     TQvSQLDatabase &connection = requireConnection();
-    const QString backendSql = connection.translate(finalSQL());
+    const QStringList backendSql = connection.translate(finalSQL());
     connection.execPrepared(query, backendSql, [this](const QString &name) {
         const TParam *p = m_params.findParam(name);
         if (!p)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // Turns the program's T-SQL into what one backend runs, and moves values
@@ -13,6 +14,9 @@ public:
     // Statement text as the backend runs it; throws ETranslationError naming
     // any construct it cannot express.
     virtual QString translate(const QString &tsql) const = 0;
+
+    // The statements of a batch, each as the backend runs it.
+    virtual QStringList translateBatch(const QString &tsql) const { return {translate(tsql)}; }
 
     // A bound parameter value in the backend's form.
     virtual QVariant toBackend(const QVariant &value) const = 0;

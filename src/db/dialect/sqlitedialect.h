@@ -25,7 +25,7 @@ public:
 
     // The statements of a batch, each translated on its own: the engine runs one
     // statement per call, so "UPDATE ... SELECT @@ROWCOUNT" becomes two.
-    QStringList translateBatch(const QString &tsql) const;
+    QStringList translateBatch(const QString &tsql) const override;
 
 private:
     const jl::schema::Catalog *m_catalog;

@@ -467,7 +467,8 @@ void registerSqliteFunctions(sqlite3 *db, const ServerClock *clock,
                              const jl::schema::Catalog *catalog)
 {
     if (!db)
-        throw EDatabaseError(QStringLiteral("No database handle to install the server functions on."));
+        throw EDatabaseError(
+            QStringLiteral("No database handle to install the server functions on."));
     constexpr int pure = SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     // Marked deterministic so the engine reads the clock once per statement, as
     // the server does, instead of once per row.

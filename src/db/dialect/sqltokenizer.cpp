@@ -6,9 +6,36 @@ namespace jl::sql {
 
 namespace {
 
+// Most statement text is ASCII; a table keeps the per-character tests cheap.
+struct AsciiClasses
+{
+    bool word[128] = {};
+    bool start[128] = {};
+    constexpr AsciiClasses()
+    {
+        for (int c = 0; c < 128; ++c) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool digit = c >= '0' && c <= '9';
+            word[c] = letter || digit || c == '_' || c == '@' || c == '#' || c == '$';
+            start[c] = letter || c == '_' || c == '#';
+        }
+    }
+};
+
+constexpr AsciiClasses kAscii;
+
 bool isWordStart(QChar c)
 {
-    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('#');
+    if (c.unicode() < 128)
+        return kAscii.start[c.unicode()];
+    return c.isLetter();
+}
+
+inline bool wordChar(QChar c)
+{
+    if (c.unicode() < 128)
+        return kAscii.word[c.unicode()];
+    return c.isLetterOrNumber();
 }
 
 bool isDigit(QChar c)
@@ -84,14 +111,14 @@ private:
         if (c == QLatin1Char('@')) {
             token->kind = TokenKind::Variable;
             ++i;
-            while (i < m_size && isWordChar(m_text[i]))
+            while (i < m_size && wordChar(m_text[i]))
                 ++i;
             return i;
         }
         if (isWordStart(c)) {
             token->kind = TokenKind::Word;
             ++i;
-            while (i < m_size && isWordChar(m_text[i]))
+            while (i < m_size && wordChar(m_text[i]))
                 ++i;
             return i;
         }
@@ -103,7 +130,8 @@ private:
             if (next.isLetter() || next == QLatin1Char('_')) {
                 token->kind = TokenKind::Parameter;
                 i += 2;
-                while (i < m_size && (m_text[i].isLetterOrNumber() || m_text[i] == QLatin1Char('_')))
+                while (i < m_size
+                       && (m_text[i].isLetterOrNumber() || m_text[i] == QLatin1Char('_')))
                     ++i;
                 return i;
             }
@@ -139,8 +167,9 @@ private:
         case '>':
         case '!':
             token->kind = TokenKind::Operator;
-            if (next == QLatin1Char('=') || (c == QLatin1Char('!') && (next == QLatin1Char('<')
-                                                                       || next == QLatin1Char('>'))))
+            if (next == QLatin1Char('=')
+                || (c == QLatin1Char('!')
+                    && (next == QLatin1Char('<') || next == QLatin1Char('>'))))
                 return i + 2;
             return i + 1;
         case '|':
@@ -239,8 +268,7 @@ private:
 
 bool isWordChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@')
-           || c == QLatin1Char('#') || c == QLatin1Char('$');
+    return wordChar(c);
 }
 
 std::vector<Token> tokenize(QStringView text)

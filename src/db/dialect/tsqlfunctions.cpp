@@ -271,7 +271,8 @@ qint64 dateDiff(DatePart part, double a, double b)
         return floorDiv(msB, kMsPerDay) - floorDiv(msA, kMsPerDay);
     case DatePart::Week:
         // Weeks end on Saturday night; day 0 (1 Jan 1900) was a Monday.
-        return floorDiv(floorDiv(msB, kMsPerDay) + 1, 7) - floorDiv(floorDiv(msA, kMsPerDay) + 1, 7);
+        return floorDiv(floorDiv(msB, kMsPerDay) + 1, 7)
+            - floorDiv(floorDiv(msA, kMsPerDay) + 1, 7);
     case DatePart::Hour:
         return floorDiv(msB, 3600000) - floorDiv(msA, 3600000);
     case DatePart::Minute:
@@ -353,6 +354,8 @@ int datePart(DatePart part, double date)
 std::optional<double> serialFromText(QStringView text, int style)
 {
     const QString s = text.trimmed().toString();
+    if (s.isEmpty())
+        return 0.0; // the server reads blank text as 1 January 1900
     QDateTime value;
     if (serialdate::parseIsoLiteral(s, &value))
         return serialdate::fromDateTime(value);

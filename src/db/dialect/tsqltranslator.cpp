@@ -6,7 +6,9 @@
 #include "db/schema/catalog.h"
 #include "db/serialdate.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 namespace jl::dialect {
@@ -40,6 +42,7 @@ struct Node
     QString text;                      // replacement; used when not null
     std::array<NamePart, 4> parts{};
     unsigned char partCount = 0;
+    unsigned short kw = 0;             // keyword index of a one-word name, 0 for none
     std::vector<Node> kids;            // group content
 
     bool isTrivia() const
@@ -71,6 +74,200 @@ QString partText(const NamePart &part)
     return jl::sql::unquotedText(t, part.raw);
 }
 
+// Every word the translation looks for, upper case and sorted; index 0 is
+// "no keyword". Names get their index once, so keyword tests are cheap.
+std::vector<QLatin1String> makeKeywordTable()
+{
+    // Every word that a rule tests for must be listed here.
+    std::vector<QLatin1String> words = {
+        QLatin1String("ABS"), QLatin1String("ALL"), QLatin1String("ALTER"), QLatin1String("AND"),
+        QLatin1String("ANY"), QLatin1String("APPLY"), QLatin1String("APP_NAME"),
+        QLatin1String("AS"), QLatin1String("AVG"), QLatin1String("BETWEEN"),
+        QLatin1String("BIGINT"), QLatin1String("BINARY_CHECKSUM"), QLatin1String("BIT"),
+        QLatin1String("BULK"), QLatin1String("BY"), QLatin1String("CASE"), QLatin1String("CAST"),
+        QLatin1String("CEILING"), QLatin1String("CHANGES"), QLatin1String("CHAR"),
+        QLatin1String("CHARINDEX"), QLatin1String("CHECKSUM"), QLatin1String("CHOOSE"),
+        QLatin1String("COALESCE"), QLatin1String("COLUMNPROPERTY"), QLatin1String("CONCAT"),
+        QLatin1String("CONTAINS"), QLatin1String("CONTAINSTABLE"), QLatin1String("CONVERT"),
+        QLatin1String("COUNT"), QLatin1String("CREATE"), QLatin1String("CROSS"),
+        QLatin1String("CURRENT_TIMESTAMP"), QLatin1String("DATABASEPROPERTYEX"),
+        QLatin1String("DATE"), QLatin1String("DATEADD"), QLatin1String("DATEDIFF"),
+        QLatin1String("DATEFROMPARTS"), QLatin1String("DATENAME"), QLatin1String("DATEPART"),
+        QLatin1String("DATETIME"), QLatin1String("DAY"), QLatin1String("DB_ID"),
+        QLatin1String("DB_NAME"), QLatin1String("DECIMAL"), QLatin1String("DECLARE"),
+        QLatin1String("DELETE"), QLatin1String("DIFFERENCE"), QLatin1String("DISTINCT"),
+        QLatin1String("DROP"), QLatin1String("ELSE"), QLatin1String("EOMONTH"),
+        QLatin1String("ESCAPE"), QLatin1String("EXCEPT"), QLatin1String("EXEC"),
+        QLatin1String("EXECUTE"), QLatin1String("EXISTS"), QLatin1String("FASTFIRSTROW"),
+        QLatin1String("FLOAT"), QLatin1String("FLOOR"), QLatin1String("FNQV_GETUNIQUEID"),
+        QLatin1String("FORMAT"), QLatin1String("FREETEXT"), QLatin1String("FREETEXTTABLE"),
+        QLatin1String("FROM"), QLatin1String("GETDATE"), QLatin1String("GETUTCDATE"),
+        QLatin1String("GOTO"), QLatin1String("HASHBYTES"), QLatin1String("HAVING"),
+        QLatin1String("HOLDLOCK"), QLatin1String("HOST_NAME"), QLatin1String("IDENTITY"),
+        QLatin1String("IDENTITY_INSERT"), QLatin1String("IDENT_CURRENT"), QLatin1String("IFNULL"),
+        QLatin1String("IN"), QLatin1String("INFORMATION_SCHEMA"), QLatin1String("INSERT"),
+        QLatin1String("INT"), QLatin1String("INTEGER"), QLatin1String("INTERSECT"),
+        QLatin1String("INTO"), QLatin1String("IS"), QLatin1String("ISDATE"),
+        QLatin1String("ISNULL"), QLatin1String("ISNUMERIC"), QLatin1String("JOIN"),
+        QLatin1String("JUSTTHEDATE"), QLatin1String("JUSTTHETIME"), QLatin1String("LEFT"),
+        QLatin1String("LEN"), QLatin1String("LIKE"), QLatin1String("LOWER"),
+        QLatin1String("LTRIM"), QLatin1String("MERGE"), QLatin1String("MONEY"),
+        QLatin1String("MONTH"), QLatin1String("NCHAR"), QLatin1String("NEWID"),
+        QLatin1String("NEWSEQUENTIALID"), QLatin1String("NOEXPAND"), QLatin1String("NOLOCK"),
+        QLatin1String("NOT"), QLatin1String("NOWAIT"), QLatin1String("NTEXT"),
+        QLatin1String("NULL"), QLatin1String("NUMERIC"), QLatin1String("NVARCHAR"),
+        QLatin1String("OBJECT_ID"), QLatin1String("OBJECT_NAME"), QLatin1String("ON"),
+        QLatin1String("OPENDATASOURCE"), QLatin1String("OPENQUERY"), QLatin1String("OPENROWSET"),
+        QLatin1String("OPENXML"), QLatin1String("OPTION"), QLatin1String("OR"),
+        QLatin1String("ORDER"), QLatin1String("OUTER"), QLatin1String("OUTPUT"),
+        QLatin1String("PAGLOCK"), QLatin1String("PARSE"), QLatin1String("PATINDEX"),
+        QLatin1String("PERCENT"), QLatin1String("PIVOT"), QLatin1String("QUOTENAME"),
+        QLatin1String("RAISERROR"), QLatin1String("READCOMMITTED"), QLatin1String("READPAST"),
+        QLatin1String("READTEXT"), QLatin1String("READUNCOMMITTED"), QLatin1String("REAL"),
+        QLatin1String("REPEATABLEREAD"), QLatin1String("REPLACE"), QLatin1String("REPLICATE"),
+        QLatin1String("RETURN"), QLatin1String("RIGHT"), QLatin1String("ROUND"),
+        QLatin1String("ROWLOCK"), QLatin1String("RTRIM"), QLatin1String("SCOPE_IDENTITY"),
+        QLatin1String("SELECT"), QLatin1String("SERIALIZABLE"), QLatin1String("SERVERPROPERTY"),
+        QLatin1String("SET"), QLatin1String("SMALLDATETIME"), QLatin1String("SMALLINT"),
+        QLatin1String("SMALLMONEY"), QLatin1String("SOME"), QLatin1String("SOUNDEX"),
+        QLatin1String("SPACE"), QLatin1String("STR"), QLatin1String("STRING_AGG"),
+        QLatin1String("STRING_SPLIT"), QLatin1String("STUFF"), QLatin1String("SUBSTR"),
+        QLatin1String("SUBSTRING"), QLatin1String("SUM"), QLatin1String("SUSER_NAME"),
+        QLatin1String("SUSER_SNAME"), QLatin1String("SYSDATETIME"),
+        QLatin1String("SYSDATETIMEOFFSET"), QLatin1String("SYSNAME"),
+        QLatin1String("SYSUTCDATETIME"), QLatin1String("TABLOCK"), QLatin1String("TABLOCKX"),
+        QLatin1String("TEXT"), QLatin1String("THEN"), QLatin1String("TIES"), QLatin1String("TIME"),
+        QLatin1String("TINYINT"), QLatin1String("TOP"), QLatin1String("TRY_CAST"),
+        QLatin1String("TRY_CONVERT"), QLatin1String("TRY_PARSE"), QLatin1String("TSQL_BIT"),
+        QLatin1String("TSQL_DATETEXT"), QLatin1String("TSQL_DATETIME"),
+        QLatin1String("TSQL_RIGHT"), QLatin1String("UNION"), QLatin1String("UNIQUEIDENTIFIER"),
+        QLatin1String("UNPIVOT"), QLatin1String("UPDATE"), QLatin1String("UPDATETEXT"),
+        QLatin1String("UPDLOCK"), QLatin1String("UPPER"), QLatin1String("USER_NAME"),
+        QLatin1String("VALUES"), QLatin1String("VARCHAR"), QLatin1String("WAITFOR"),
+        QLatin1String("WHEN"), QLatin1String("WHERE"), QLatin1String("WITH"),
+        QLatin1String("WRITETEXT"), QLatin1String("XLOCK"), QLatin1String("YEAR")
+    };
+    std::sort(words.begin(), words.end());
+    words.insert(words.begin(), QLatin1String(""));
+    return words;
+}
+
+const std::vector<QLatin1String> kKeywords = makeKeywordTable();
+
+const std::vector<QLatin1String> &keywordTable()
+{
+    return kKeywords;
+}
+
+// Compares an identifier with an upper-case ASCII word, ignoring case.
+int compareWord(QStringView text, QLatin1String word)
+{
+    const qsizetype n = std::min(text.size(), word.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t a = text[i].unicode();
+        if (a >= 'a' && a <= 'z')
+            a = char16_t(a - 32);
+        const char16_t b = char16_t(static_cast<unsigned char>(word.data()[i]));
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return text.size() == word.size() ? 0 : (text.size() < word.size() ? -1 : 1);
+}
+
+// Open-addressed table over the keywords, hashed on their upper-case letters.
+constexpr size_t kKeywordSlots = 1024;
+
+size_t keywordHash(QStringView word, bool *ascii)
+{
+    size_t h = 2166136261u;
+    for (const QChar qc : word) {
+        char16_t c = qc.unicode();
+        if (c >= 0x80) {
+            *ascii = false;
+            return 0;
+        }
+        if (c >= 'a' && c <= 'z')
+            c = char16_t(c - 32);
+        h = (h ^ c) * 16777619u;
+    }
+    *ascii = true;
+    return h;
+}
+
+const std::vector<unsigned short> &keywordBuckets()
+{
+    static const std::vector<unsigned short> buckets = [] {
+        std::vector<unsigned short> table(kKeywordSlots, 0);
+        for (size_t i = 1; i < kKeywords.size(); ++i) {
+            bool ascii = true;
+            size_t h = keywordHash(QString(kKeywords[i]), &ascii) % kKeywordSlots;
+            while (table[h] != 0)
+                h = (h + 1) % kKeywordSlots;
+            table[h] = static_cast<unsigned short>(i);
+        }
+        return table;
+    }();
+    return buckets;
+}
+
+unsigned short keywordIndex(QStringView word)
+{
+    if (word.size() > 24)
+        return 0;
+    bool ascii = true;
+    size_t h = keywordHash(word, &ascii) % kKeywordSlots;
+    if (!ascii)
+        return 0;
+    const std::vector<unsigned short> &buckets = keywordBuckets();
+    while (buckets[h] != 0) {
+        if (compareWord(word, kKeywords[buckets[h]]) == 0)
+            return buckets[h];
+        h = (h + 1) % kKeywordSlots;
+    }
+    return 0;
+}
+
+unsigned short keywordIndex(QLatin1String word)
+{
+    const std::vector<QLatin1String> &table = keywordTable();
+    const auto it = std::lower_bound(table.begin() + 1, table.end(), word);
+    return (it != table.end() && *it == word) ? static_cast<unsigned short>(it - table.begin())
+                                               : 0;
+}
+
+// Indexes of the keywords the rules test for.
+namespace Kw {
+const unsigned short All = keywordIndex(QLatin1String("ALL"));
+const unsigned short Any = keywordIndex(QLatin1String("ANY"));
+const unsigned short Apply = keywordIndex(QLatin1String("APPLY"));
+const unsigned short As = keywordIndex(QLatin1String("AS"));
+const unsigned short Case = keywordIndex(QLatin1String("CASE"));
+const unsigned short Cross = keywordIndex(QLatin1String("CROSS"));
+const unsigned short CurrentTimestamp = keywordIndex(QLatin1String("CURRENT_TIMESTAMP"));
+const unsigned short Delete = keywordIndex(QLatin1String("DELETE"));
+const unsigned short Distinct = keywordIndex(QLatin1String("DISTINCT"));
+const unsigned short Except = keywordIndex(QLatin1String("EXCEPT"));
+const unsigned short From = keywordIndex(QLatin1String("FROM"));
+const unsigned short Insert = keywordIndex(QLatin1String("INSERT"));
+const unsigned short Intersect = keywordIndex(QLatin1String("INTERSECT"));
+const unsigned short Into = keywordIndex(QLatin1String("INTO"));
+const unsigned short Null = keywordIndex(QLatin1String("NULL"));
+const unsigned short On = keywordIndex(QLatin1String("ON"));
+const unsigned short Option = keywordIndex(QLatin1String("OPTION"));
+const unsigned short Order = keywordIndex(QLatin1String("ORDER"));
+const unsigned short Outer = keywordIndex(QLatin1String("OUTER"));
+const unsigned short Percent = keywordIndex(QLatin1String("PERCENT"));
+const unsigned short Select = keywordIndex(QLatin1String("SELECT"));
+const unsigned short Some = keywordIndex(QLatin1String("SOME"));
+const unsigned short Then = keywordIndex(QLatin1String("THEN"));
+const unsigned short Ties = keywordIndex(QLatin1String("TIES"));
+const unsigned short Top = keywordIndex(QLatin1String("TOP"));
+const unsigned short Union = keywordIndex(QLatin1String("UNION"));
+const unsigned short Update = keywordIndex(QLatin1String("UPDATE"));
+const unsigned short Values = keywordIndex(QLatin1String("VALUES"));
+const unsigned short With = keywordIndex(QLatin1String("WITH"));
+} // namespace Kw
+
 // Keywords are ASCII; comparing lengths first keeps the many misses cheap.
 bool sameWord(QStringView text, QLatin1String word)
 {
@@ -98,8 +295,19 @@ bool partIs(const NamePart &part, QLatin1String word)
 
 bool isKeyword(const Node &n, QLatin1String word)
 {
-    return n.kind == Node::Name && !n.removed && n.partCount == 1
-           && n.parts[0].kind == TokenKind::Word && sameWord(n.parts[0].raw, word);
+    return n.kw != 0 && n.kind == Node::Name && !n.removed && kKeywords[n.kw] == word;
+}
+
+bool isKw(const Node &n, unsigned short keyword)
+{
+    return n.kw == keyword && keyword != 0 && n.kind == Node::Name && !n.removed;
+}
+
+void setKeyword(Node &n)
+{
+    n.kw = (n.partCount == 1 && n.parts[0].kind == TokenKind::Word)
+               ? keywordIndex(n.parts[0].raw)
+               : 0;
 }
 
 bool isPlainWord(const Node &n)
@@ -134,38 +342,51 @@ QString quoteName(const QString &name)
     return QLatin1Char('"') + result + QLatin1Char('"');
 }
 
+// A set of keywords as flags by keyword index.
+std::vector<signed char> wordSet(const QLatin1String *words, size_t count)
+{
+    std::vector<signed char> set(keywordTable().size(), 0);
+    for (size_t i = 0; i < count; ++i)
+        set[keywordIndex(words[i])] = 1;
+    set[0] = 0;
+    return set;
+}
+
+bool inWordSet(const Node &n, const std::vector<signed char> &set)
+{
+    return n.kw != 0 && n.kind == Node::Name && n.text.isNull() && set[n.kw] != 0;
+}
+
 // Words that cannot end an operand, so a '+' after them is a sign.
 bool isClauseKeyword(const Node &n)
 {
     static const QLatin1String words[] = {
-        QLatin1String("SELECT"), QLatin1String("WHERE"), QLatin1String("AND"), QLatin1String("OR"), QLatin1String("NOT"), QLatin1String("WHEN"), QLatin1String("THEN"), QLatin1String("ELSE"), QLatin1String("ON"), QLatin1String("BY"),
-        QLatin1String("IN"), QLatin1String("LIKE"), QLatin1String("BETWEEN"), QLatin1String("IS"), QLatin1String("SET"), QLatin1String("VALUES"), QLatin1String("TOP"), QLatin1String("DISTINCT"), QLatin1String("CASE"),
-        QLatin1String("HAVING"), QLatin1String("RETURN"), QLatin1String("AS"), QLatin1String("FROM"), QLatin1String("JOIN"), QLatin1String("UNION"), QLatin1String("ALL"), QLatin1String("ANY"), QLatin1String("SOME"),
-        QLatin1String("EXISTS"), QLatin1String("ESCAPE"),
+        QLatin1String("SELECT"), QLatin1String("WHERE"), QLatin1String("AND"), QLatin1String("OR"),
+        QLatin1String("NOT"), QLatin1String("WHEN"), QLatin1String("THEN"), QLatin1String("ELSE"),
+        QLatin1String("ON"), QLatin1String("BY"), QLatin1String("IN"), QLatin1String("LIKE"),
+        QLatin1String("BETWEEN"), QLatin1String("IS"), QLatin1String("SET"),
+        QLatin1String("VALUES"), QLatin1String("TOP"), QLatin1String("DISTINCT"),
+        QLatin1String("CASE"), QLatin1String("HAVING"), QLatin1String("RETURN"),
+        QLatin1String("AS"), QLatin1String("FROM"), QLatin1String("JOIN"), QLatin1String("UNION"),
+        QLatin1String("ALL"), QLatin1String("ANY"), QLatin1String("SOME"), QLatin1String("EXISTS"),
+        QLatin1String("ESCAPE"),
     };
-    if (!isPlainWord(n))
-        return false;
-    for (const QLatin1String &w : words) {
-        if (isKeyword(n, w))
-            return true;
-    }
-    return false;
+    static const std::vector<signed char> set = wordSet(words, std::size(words));
+    return inWordSet(n, set);
 }
 
 bool isHintWord(const Node &n)
 {
     static const QLatin1String words[] = {
-        QLatin1String("NOLOCK"), QLatin1String("READUNCOMMITTED"), QLatin1String("READCOMMITTED"), QLatin1String("READPAST"), QLatin1String("REPEATABLEREAD"),
-        QLatin1String("SERIALIZABLE"), QLatin1String("HOLDLOCK"), QLatin1String("UPDLOCK"), QLatin1String("ROWLOCK"), QLatin1String("PAGLOCK"), QLatin1String("TABLOCK"),
-        QLatin1String("TABLOCKX"), QLatin1String("XLOCK"), QLatin1String("NOWAIT"), QLatin1String("NOEXPAND"), QLatin1String("FASTFIRSTROW"),
+        QLatin1String("NOLOCK"), QLatin1String("READUNCOMMITTED"), QLatin1String("READCOMMITTED"),
+        QLatin1String("READPAST"), QLatin1String("REPEATABLEREAD"), QLatin1String("SERIALIZABLE"),
+        QLatin1String("HOLDLOCK"), QLatin1String("UPDLOCK"), QLatin1String("ROWLOCK"),
+        QLatin1String("PAGLOCK"), QLatin1String("TABLOCK"), QLatin1String("TABLOCKX"),
+        QLatin1String("XLOCK"), QLatin1String("NOWAIT"), QLatin1String("NOEXPAND"),
+        QLatin1String("FASTFIRSTROW"),
     };
-    if (!isPlainWord(n))
-        return false;
-    for (const QLatin1String &w : words) {
-        if (isKeyword(n, w))
-            return true;
-    }
-    return false;
+    static const std::vector<signed char> set = wordSet(words, std::size(words));
+    return inWordSet(n, set);
 }
 
 bool isHintGroup(const Node &group)
@@ -230,7 +451,7 @@ struct FnInfo
     const char *replacement;
 };
 
-const FnInfo *functionInfo(QStringView name)
+const FnInfo *functionInfoOf(unsigned short keyword)
 {
     static const FnInfo table[] = {
         {QLatin1String("GETDATE"), FnKind::Keep, ValueType::DateTime, nullptr},
@@ -326,11 +547,19 @@ const FnInfo *functionInfo(QStringView name)
         {QLatin1String("TSQL_BIT"), FnKind::Keep, ValueType::Number, nullptr},
         {QLatin1String("CHANGES"), FnKind::Keep, ValueType::Number, nullptr},
     };
-    for (const FnInfo &info : table) {
-        if (sameWord(name, info.name))
-            return &info;
-    }
-    return nullptr;
+    static const std::vector<const FnInfo *> byKeyword = [] {
+        std::vector<const FnInfo *> list(keywordTable().size(), nullptr);
+        for (const FnInfo &info : table)
+            list[keywordIndex(info.name)] = &info;
+        list[0] = nullptr;
+        return list;
+    }();
+    return byKeyword[keyword];
+}
+
+const FnInfo *functionInfo(QStringView name)
+{
+    return functionInfoOf(keywordIndex(name));
 }
 
 struct Range
@@ -365,6 +594,7 @@ public:
         QStringList statements;
         for (const Range &r : splitStatements(top)) {
             QString out;
+            out.reserve(m_source.size() + 64);
             emitRange(top, r.begin, r.end, out);
             out = out.trimmed();
             if (!out.isEmpty())
@@ -460,6 +690,7 @@ private:
             }
         }
         i = j;
+        setKeyword(name);
         return name;
     }
 
@@ -558,12 +789,13 @@ private:
                 rewriteToken(seq, i);
                 break;
             case Node::Name:
-                if (isKeyword(seq[i], QLatin1String("SELECT"))) {
+                if (isKw(seq[i], Kw::Select)) {
                     selectWithoutFrom = true;
                     readTop(seq, i, &tops);
-                } else if (isKeyword(seq[i], QLatin1String("FROM"))) {
+                } else if (isKw(seq[i], Kw::From) || isKw(seq[i], Kw::Insert)
+                           || isKw(seq[i], Kw::Update) || isKw(seq[i], Kw::Delete)) {
                     selectWithoutFrom = false;
-                } else if (isKeyword(seq[i], QLatin1String("INTO")) && selectWithoutFrom) {
+                } else if (isKw(seq[i], Kw::Into) && selectWithoutFrom) {
                     fail(QStringLiteral("SELECT ... INTO"));
                 }
                 rewriteName(seq, i);
@@ -573,7 +805,20 @@ private:
             }
         }
         convertConcatenation(seq);
-        applyTops(seq, tops, topLevel);
+        if (!tops.empty() || mayHoldBracketedSetMember(seq))
+            applyTops(seq, tops, topLevel);
+    }
+
+    // "(SELECT ...) UNION ...": a set operation next to a bracketed SELECT.
+    static bool mayHoldBracketedSetMember(const std::vector<Node> &seq)
+    {
+        bool group = false;
+        bool setOperator = false;
+        for (const Node &n : seq) {
+            group = group || (n.kind == Node::Group && !n.removed);
+            setOperator = setOperator || isSetOperator(n);
+        }
+        return group && (setOperator || seq.size() < 4);
     }
 
     void rewriteToken(std::vector<Node> &seq, size_t i)
@@ -611,7 +856,8 @@ private:
     void rewriteString(Node &n)
     {
         QStringView body = n.view;
-        const bool national = body.startsWith(QLatin1Char('N')) || body.startsWith(QLatin1Char('n'));
+        const bool national
+            = body.startsWith(QLatin1Char('N')) || body.startsWith(QLatin1Char('n'));
         if (national)
             body = body.mid(1);
         const QStringView inner = body.mid(1, body.size() - 2);
@@ -651,9 +897,9 @@ private:
         if (q < 0)
             return;
         Node &quantifier = seq[size_t(q)];
-        const bool any = isKeyword(quantifier, QLatin1String("ANY"))
-                         || isKeyword(quantifier, QLatin1String("SOME"));
-        const bool all = isKeyword(quantifier, QLatin1String("ALL"));
+        const bool any = isKw(quantifier, Kw::Any)
+                         || isKw(quantifier, Kw::Some);
+        const bool all = isKw(quantifier, Kw::All);
         if (!any && !all)
             return;
         const long g = nextSig(seq, q);
@@ -672,10 +918,10 @@ private:
     void readTop(std::vector<Node> &seq, size_t select, std::vector<TopClause> *tops)
     {
         long k = nextSig(seq, long(select));
-        if (k >= 0 && (isKeyword(seq[size_t(k)], QLatin1String("DISTINCT"))
-                       || isKeyword(seq[size_t(k)], QLatin1String("ALL"))))
+        if (k >= 0 && (isKw(seq[size_t(k)], Kw::Distinct)
+                       || isKw(seq[size_t(k)], Kw::All)))
             k = nextSig(seq, k);
-        if (k < 0 || !isKeyword(seq[size_t(k)], QLatin1String("TOP")))
+        if (k < 0 || !isKw(seq[size_t(k)], Kw::Top))
             return;
         const long c = nextSig(seq, k);
         if (c < 0)
@@ -688,7 +934,8 @@ private:
         } else if (countNode.kind == Node::Group) {
             const Range all{0, countNode.kids.size()};
             const long inner = firstSig(countNode.kids, all);
-            if (sigCount(countNode.kids, all) != 1 || countNode.kids[size_t(inner)].kind != Node::Tok
+            if (sigCount(countNode.kids, all) != 1
+                || countNode.kids[size_t(inner)].kind != Node::Tok
                 || (countNode.kids[size_t(inner)].tok != TokenKind::Number
                     && countNode.kids[size_t(inner)].tok != TokenKind::Parameter)) {
                 fail(QStringLiteral("TOP with an expression"));
@@ -698,11 +945,11 @@ private:
             fail(QStringLiteral("TOP"));
         }
         const long after = nextSig(seq, c);
-        if (after >= 0 && isKeyword(seq[size_t(after)], QLatin1String("PERCENT")))
+        if (after >= 0 && isKw(seq[size_t(after)], Kw::Percent))
             fail(QStringLiteral("TOP n PERCENT"));
-        if (after >= 0 && isKeyword(seq[size_t(after)], QLatin1String("WITH"))) {
+        if (after >= 0 && isKw(seq[size_t(after)], Kw::With)) {
             const long ties = nextSig(seq, after);
-            if (ties >= 0 && isKeyword(seq[size_t(ties)], QLatin1String("TIES")))
+            if (ties >= 0 && isKw(seq[size_t(ties)], Kw::Ties))
                 fail(QStringLiteral("TOP n WITH TIES"));
         }
         seq[size_t(k)].removed = true;
@@ -726,9 +973,9 @@ private:
             group.removed = true;
             return;
         }
-        const NamePart &last = n.parts[n.partCount - 1];
-        const FnInfo *info = last.kind == TokenKind::Word ? functionInfo(last.raw)
-                                                           : functionInfo(partText(last));
+        const FnInfo *info = n.partCount == 1 && n.parts[0].kind == TokenKind::Word
+                                 ? functionInfoOf(n.kw)
+                                 : functionInfo(partText(n.parts[n.partCount - 1]));
         if (info)
             rewriteCall(n, group, *info);
     }
@@ -738,37 +985,40 @@ private:
     {
         Node &n = seq[i];
         static const QLatin1String refused[] = {
-            QLatin1String("EXEC"), QLatin1String("EXECUTE"), QLatin1String("DECLARE"), QLatin1String("OUTPUT"), QLatin1String("PIVOT"), QLatin1String("UNPIVOT"), QLatin1String("MERGE"), QLatin1String("WAITFOR"),
-            QLatin1String("RAISERROR"), QLatin1String("GOTO"), QLatin1String("TIES"), QLatin1String("PERCENT"), QLatin1String("IDENTITY_INSERT"), QLatin1String("READTEXT"),
-            QLatin1String("WRITETEXT"), QLatin1String("UPDATETEXT"), QLatin1String("BULK"), QLatin1String("OPENDATASOURCE"),
+            QLatin1String("EXEC"), QLatin1String("EXECUTE"), QLatin1String("DECLARE"),
+            QLatin1String("OUTPUT"), QLatin1String("PIVOT"), QLatin1String("UNPIVOT"),
+            QLatin1String("MERGE"), QLatin1String("WAITFOR"), QLatin1String("RAISERROR"),
+            QLatin1String("GOTO"), QLatin1String("TIES"), QLatin1String("PERCENT"),
+            QLatin1String("IDENTITY_INSERT"), QLatin1String("READTEXT"),
+            QLatin1String("WRITETEXT"), QLatin1String("UPDATETEXT"), QLatin1String("BULK"),
+            QLatin1String("OPENDATASOURCE"),
         };
-        for (const QLatin1String &w : refused) {
-            if (isKeyword(n, w))
-                fail(QString(w));
-        }
+        static const std::vector<signed char> refusedSet = wordSet(refused, std::size(refused));
+        if (inWordSet(n, refusedSet))
+            fail(QString(kKeywords[n.kw]));
         const long next = nextSig(seq, long(i));
         const Node *after = next >= 0 ? &seq[size_t(next)] : nullptr;
-        if ((isKeyword(n, QLatin1String("CROSS")) || isKeyword(n, QLatin1String("OUTER")))
-            && after && isKeyword(*after, QLatin1String("APPLY"))) {
+        if ((isKw(n, Kw::Cross) || isKw(n, Kw::Outer))
+            && after && isKw(*after, Kw::Apply)) {
             fail(partText(n.parts[0]).toUpper() + QStringLiteral(" APPLY"));
         }
-        if (isKeyword(n, QLatin1String("APPLY")))
+        if (isKw(n, Kw::Apply))
             fail(QStringLiteral("APPLY"));
-        if (isKeyword(n, QLatin1String("TOP")))
+        if (isKw(n, Kw::Top))
             fail(QStringLiteral("TOP outside SELECT"));
-        if (isKeyword(n, QLatin1String("OPTION")) && after && after->kind == Node::Group)
+        if (isKw(n, Kw::Option) && after && after->kind == Node::Group)
             fail(QStringLiteral("OPTION (...)"));
-        if ((isKeyword(n, QLatin1String("UPDATE")) || isKeyword(n, QLatin1String("DELETE"))
-             || isKeyword(n, QLatin1String("INSERT")))
-            && after && isKeyword(*after, QLatin1String("TOP"))) {
+        if ((isKw(n, Kw::Update) || isKw(n, Kw::Delete)
+             || isKw(n, Kw::Insert))
+            && after && isKw(*after, Kw::Top)) {
             fail(partText(n.parts[0]).toUpper() + QStringLiteral(" TOP"));
         }
-        if (isKeyword(n, QLatin1String("CURRENT_TIMESTAMP"))) {
+        if (isKw(n, Kw::CurrentTimestamp)) {
             n.text = QStringLiteral("GETDATE()");
             n.type = ValueType::DateTime;
             return true;
         }
-        if (isKeyword(n, QLatin1String("WITH")) && after && isHintGroup(*after)) {
+        if (isKw(n, Kw::With) && after && isHintGroup(*after)) {
             n.removed = true;
             seq[size_t(next)].removed = true;
             return true;
@@ -818,6 +1068,8 @@ private:
             if (n.parts[size_t(k)].raw.isEmpty())
                 fail(QStringLiteral("name with an empty part"));
         }
+        if (count > 1)
+            setKeyword(n);
         const bool inTemp = n.partCount == 2 && n.parts[0].raw.data() == tempSchema.constData();
         const NamePart &last = n.parts[n.partCount - 1];
         const qsizetype firstChar = last.kind == TokenKind::Word ? 0 : 1;
@@ -829,14 +1081,14 @@ private:
     {
         if (name.type != ValueType::Unknown)
             return name.type;
-        const QString fn = name.text.isNull() ? partText(name.parts[name.partCount - 1])
-                                              : name.text;
-        const FnInfo *info = functionInfo(fn);
+        const FnInfo *info = !name.text.isNull() ? functionInfo(name.text)
+                             : name.partCount == 1
+                                 ? functionInfoOf(name.kw)
+                                 : functionInfo(partText(name.parts[name.partCount - 1]));
         if (!info)
             return ValueType::Unknown;
-        if (fn.compare(QLatin1String("IFNULL"), Qt::CaseInsensitive) == 0
-            || fn.compare(QLatin1String("COALESCE"), Qt::CaseInsensitive) == 0
-            || fn.compare(QLatin1String("ISNULL"), Qt::CaseInsensitive) == 0) {
+        if (info->name == QLatin1String("IFNULL") || info->name == QLatin1String("COALESCE")
+            || info->name == QLatin1String("ISNULL")) {
             ValueType result = ValueType::Unknown;
             for (const Range &arg : arguments(group.kids)) {
                 const ValueType t = typeOfRange(group.kids, arg);
@@ -854,7 +1106,7 @@ private:
     {
         if (name.type != ValueType::Unknown)
             return name.type;
-        if (isKeyword(name, QLatin1String("NULL")))
+        if (isKw(name, Kw::Null))
             return ValueType::Unknown;
         const auto type = m_catalog.columnType(partText(name.parts[name.partCount - 1]));
         if (!type)
@@ -894,18 +1146,18 @@ private:
                 return n.type;
             return typeOfRange(n.kids, {0, n.kids.size()});
         case Node::Name: {
-            if (isKeyword(n, QLatin1String("CASE"))) {
+            if (isKw(n, Kw::Case)) {
                 for (long j = nextSig(seq, k); j >= 0; j = nextSig(seq, j)) {
-                    if (isKeyword(seq[size_t(j)], QLatin1String("THEN"))) {
+                    if (isKw(seq[size_t(j)], Kw::Then)) {
                         const long v = nextSig(seq, j);
                         return v >= 0 ? typeOfOperandAt(seq, v) : ValueType::Unknown;
                     }
                 }
                 return ValueType::Unknown;
             }
-            if (isKeyword(n, QLatin1String("SELECT"))) {
+            if (isKw(n, Kw::Select)) {
                 long v = nextSig(seq, k);
-                if (v >= 0 && isKeyword(seq[size_t(v)], QLatin1String("DISTINCT")))
+                if (v >= 0 && isKw(seq[size_t(v)], Kw::Distinct))
                     v = nextSig(seq, v);
                 return v >= 0 ? typeOfOperandAt(seq, v) : ValueType::Unknown;
             }
@@ -994,10 +1246,9 @@ private:
 
     void rewriteCall(Node &name, Node &group, const FnInfo &info)
     {
-        const QString fnName = partText(name.parts[name.partCount - 1]).toUpper();
         switch (info.kind) {
         case FnKind::Unsupported:
-            fail(fnName + QStringLiteral("()"));
+            fail(QString(info.name) + QStringLiteral("()"));
         case FnKind::Keep:
             break;
         case FnKind::Rename:
@@ -1013,7 +1264,7 @@ private:
             name.type = typeOfCall(name, group);
             return;
         case FnKind::DatePart:
-            rewriteDatePartCall(fnName, group);
+            rewriteDatePartCall(QString(info.name), group);
             break;
         case FnKind::Convert:
         case FnKind::Cast:
@@ -1146,7 +1397,7 @@ private:
         } else {
             long as = -1;
             for (size_t k = 0; k < group.kids.size(); ++k) {
-                if (isKeyword(group.kids[k], QLatin1String("AS")))
+                if (isKw(group.kids[k], Kw::As))
                     as = long(k);
             }
             if (as < 0)
@@ -1319,7 +1570,7 @@ private:
                 }
                 if (first.isEmpty())
                     first = word.isEmpty() ? QStringLiteral("?") : QString(word);
-                if (isKeyword(n, QLatin1String("VALUES")))
+                if (isKw(n, Kw::Values))
                     sawValues = true;
             } else if (first.isEmpty()) {
                 first = QStringLiteral("?");
@@ -1338,16 +1589,16 @@ private:
             return word == QLatin1String("CREATE") || word == QLatin1String("DROP")
                    || word == QLatin1String("ALTER");
         if (word == QLatin1String("SELECT")) {
-            if (previous && (isKeyword(*previous, QLatin1String("UNION"))
-                             || isKeyword(*previous, QLatin1String("ALL"))
-                             || isKeyword(*previous, QLatin1String("EXCEPT"))
-                             || isKeyword(*previous, QLatin1String("INTERSECT"))))
+            if (previous && (isKw(*previous, Kw::Union)
+                             || isKw(*previous, Kw::All)
+                             || isKw(*previous, Kw::Except)
+                             || isKw(*previous, Kw::Intersect)))
                 return false;
             if (first == QLatin1String("INSERT"))
                 return sawValues;
             return true;
         }
-        if (previous && isKeyword(*previous, QLatin1String("ON")))
+        if (previous && isKw(*previous, Kw::On))
             return false;
         return true;
     }
@@ -1360,8 +1611,8 @@ private:
 
     static bool isSetOperator(const Node &n)
     {
-        return isKeyword(n, QLatin1String("UNION")) || isKeyword(n, QLatin1String("EXCEPT"))
-               || isKeyword(n, QLatin1String("INTERSECT"));
+        return isKw(n, Kw::Union) || isKw(n, Kw::Except)
+               || isKw(n, Kw::Intersect);
     }
 
     static std::vector<Member> members(const std::vector<Node> &seq, Range r)
@@ -1374,8 +1625,7 @@ private:
             list.push_back({begin, i});
             size_t next = i + 1;
             const long after = nextSig(seq, long(i));
-            if (after >= 0 && size_t(after) < r.end && isKeyword(seq[size_t(after)],
-                                                                   QLatin1String("ALL")))
+            if (after >= 0 && size_t(after) < r.end && isKw(seq[size_t(after)], Kw::All))
                 next = size_t(after) + 1;
             begin = next;
         }
@@ -1384,7 +1634,7 @@ private:
             // A final ORDER BY sorts the whole set, not its last member.
             Member &last = list.back();
             for (size_t i = last.begin; i < last.end; ++i) {
-                if (isKeyword(seq[i], QLatin1String("ORDER"))) {
+                if (isKw(seq[i], Kw::Order)) {
                     last.end = i;
                     break;
                 }
@@ -1430,7 +1680,7 @@ private:
                     && seq[size_t(first)].kind == Node::Group) {
                     const Node &g = seq[size_t(first)];
                     const long inner = firstSig(g.kids, {0, g.kids.size()});
-                    if (inner >= 0 && isKeyword(g.kids[size_t(inner)], QLatin1String("SELECT")))
+                    if (inner >= 0 && isKw(g.kids[size_t(inner)], Kw::Select))
                         insertions.push_back({size_t(first), QStringLiteral("SELECT * FROM "), 0});
                 }
                 for (const TopClause &top : tops) {
@@ -1483,20 +1733,19 @@ private:
             appendGlued(out, n.text);
             return;
         }
-        QString name;
         for (int k = 0; k < n.partCount; ++k) {
-            if (k > 0)
-                name += QLatin1Char('.');
             const NamePart &p = n.parts[size_t(k)];
-            if (p.kind == TokenKind::QuotedName) {
-                name += p.raw;
-            } else if (p.kind == TokenKind::BracketName || !isSimpleSqliteIdentifier(p.raw)) {
-                name += quoteName(partText(p));
+            const bool plain = p.kind == TokenKind::QuotedName
+                               || (p.kind == TokenKind::Word && isSimpleSqliteIdentifier(p.raw));
+            const QString quoted = plain ? QString() : quoteName(partText(p));
+            const QStringView text = plain ? p.raw : QStringView(quoted);
+            if (k == 0) {
+                appendGlued(out, text);
             } else {
-                name += p.raw;
+                out += QLatin1Char('.');
+                out += text;
             }
         }
-        appendGlued(out, name);
     }
 
     void emitRange(const std::vector<Node> &seq, size_t begin, size_t end, QString &out) const

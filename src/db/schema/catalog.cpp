@@ -37,6 +37,8 @@ Catalog::Catalog(const Schema &schema)
         for (const Column &column : view.columns)
             add(column);
     }
+    for (const Column &column : schema.computedColumns)
+        add(column);
 }
 
 const Catalog &Catalog::instance()

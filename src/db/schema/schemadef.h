@@ -31,8 +31,9 @@ struct Column
 struct Index
 {
     QString name;
-    QStringList columns;
+    QStringList columns;      // column names, or expressions in parentheses
     bool unique = false;
+    QString where;            // condition of a partial index (SQL); empty for none
 };
 
 struct Table

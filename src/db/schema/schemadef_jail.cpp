@@ -38,6 +38,11 @@ Table logEntries()
         uniqueKey(),
     };
     t.primaryKey = {QStringLiteral("JAILLOGNO")};
+    // The log views hold "WatchLogFKey = ''" and a time window on the date and
+    // time columns; the engine's statistics cannot tell how common empty keys
+    // are, so the views get partial indexes that hold only non-watch rows.
+    const QString notWatch = QStringLiteral("\"WatchLogFKey\" = ''");
+    const QString moment = QStringLiteral("(JustTheDate(\"DATE\") + JustTheTime(\"TIME\"))");
     t.indexes = {
         index(name, QStringLiteral("UNIQUEKEY"), {QStringLiteral("UNIQUEKEY")}, true),
         index(name, QStringLiteral("EntryDateTime"), {QStringLiteral("EntryDateTime")}),
@@ -45,19 +50,26 @@ Table logEntries()
         index(name, QStringLiteral("DormEntry"),
               {QStringLiteral("FACICODE"), QStringLiteral("DOORMSCODE"),
                QStringLiteral("EntryDateTime")}),
-        // Activity view: one dorm, no watch entries, newest first.
-        index(name, QStringLiteral("DormLog"),
-              {QStringLiteral("FACICODE"), QStringLiteral("DOORMSCODE"),
-               QStringLiteral("WatchLogFKey"), QStringLiteral("EntryDateTime"),
-               QStringLiteral("DATE"), QStringLiteral("TIME")}),
-        // Supervisor view: the whole facility, newest first.
-        index(name, QStringLiteral("FacilityLog"),
-              {QStringLiteral("FACICODE"), QStringLiteral("WatchLogFKey"),
-               QStringLiteral("SupervisorLog"), QStringLiteral("EntryDateTime"),
-               QStringLiteral("DATE"), QStringLiteral("TIME")}),
-        // Watch list (latest check per watch) and the entries of one watch.
+        // Activity view: one dorm, newest first; and within a time window.
+        partialIndex(name, QStringLiteral("ActivityLog"),
+                     {QStringLiteral("FACICODE"), QStringLiteral("DOORMSCODE"),
+                      QStringLiteral("EntryDateTime")}, notWatch),
+        partialIndex(name, QStringLiteral("ActivityWindow"),
+                     {QStringLiteral("FACICODE"), QStringLiteral("DOORMSCODE"), moment},
+                     notWatch),
+        // Supervisor view: the whole facility.
+        partialIndex(name, QStringLiteral("SupervisorLog"),
+                     {QStringLiteral("FACICODE"), QStringLiteral("SupervisorLog"),
+                      QStringLiteral("EntryDateTime")}, notWatch),
+        partialIndex(name, QStringLiteral("SupervisorWindow"),
+                     {QStringLiteral("FACICODE"), QStringLiteral("SupervisorLog"), moment},
+                     notWatch),
+        // The entries of one watch, and the latest check of every watch.
         index(name, QStringLiteral("Watch"),
               {QStringLiteral("WatchLogFKey"), QStringLiteral("OccurrenceDateTime")}),
+        partialIndex(name, QStringLiteral("WatchChecks"),
+                     {QStringLiteral("WatchLogFKey"), QStringLiteral("OccurrenceDateTime")},
+                     QStringLiteral("\"WatchLogFKey\" <> ''")),
         index(name, QStringLiteral("PERNO"), {QStringLiteral("PERNO")}),
         index(name, QStringLiteral("DateTime"), {QStringLiteral("DATE"), QStringLiteral("TIME")}),
         index(name, QStringLiteral("LOGCODE"), {QStringLiteral("LOGCODE")}),

@@ -1,0 +1,89 @@
+#include "installation.h"
+
+#include "adminconnection.h"
+#include "creationguard.h"
+#include "demo/bulkinsert.h"
+#include "demo/demogenerator.h"
+#include "schemabuilder.h"
+
+#include "db/errors.h"
+#include "db/settings/inifile.h"
+
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace jl::admin {
+
+namespace {
+
+demo::DemoSize demoSize(const DemoOptions &options)
+{
+    if (options.entries < 0 || options.inmates < 0 || options.watches < 0)
+        throw EQvError(QStringLiteral("The demo sizes must not be negative."));
+    demo::DemoSize size;
+    if (options.entries > 0)
+        size.entries = options.entries;
+    if (options.inmates > 0)
+        size.inmates = options.inmates;
+    if (options.watches > 0)
+        size.watches = options.watches;
+    return size;
+}
+
+// The load runs without a journal and with the secondary indexes dropped; the
+// schema builder puts the indexes back afterwards, which is much faster than
+// keeping them up to date row by row.
+void loadDemo(AdminConnection &connection, const DemoOptions &options, const QString &serverKey)
+{
+    sqlite3 *db = connection.handle();
+    QStringList indexes;
+    {
+        QSqlQuery query(connection.database());
+        query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                  "AND name LIKE 'IX!_%' ESCAPE '!'"));
+        while (query.next())
+            indexes << query.value(0).toString();
+    }
+    for (const QString &name : indexes)
+        connection.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+    for (const char *pragma : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF",
+                               "PRAGMA cache_size=-262144", "PRAGMA temp_store=MEMORY"}) {
+        demo::execRaw(db, pragma);
+    }
+
+    QDateTime now = options.now.isValid() ? options.now : QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    demo::DemoGenerator generator(db, options.seed, now, demoSize(options), serverKey);
+    demo::execRaw(db, "BEGIN");
+    try {
+        generator.generate();
+        demo::execRaw(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // No ANALYZE: its averages make an empty WatchLogFKey look rare and lead
+    // the planner away from the log views' partial indexes.
+    createOrMigrateSchema(connection.database());
+}
+
+} // namespace
+
+InstallationPaths createDemoInstallation(const QString &folder, const DemoOptions &options)
+{
+    demoSize(options);  // refuse bad sizes before anything is made
+    const InstallationPaths paths = createInstallation(folder);
+    CreationGuard guard(paths);
+    const QString serverKey = settings::IniFile::load(paths.settingsFile)
+                                  .readString(QStringLiteral("Server"),
+                                              QStringLiteral("ServerKey"), QString());
+    {
+        AdminConnection connection(paths.databaseFile);
+        loadDemo(connection, options, serverKey);
+    }
+    guard.keep();
+    return paths;
+}
+
+} // namespace jl::admin

@@ -1,0 +1,258 @@
+#include "admin/adminconnection.h"
+#include "admin/schemabuilder.h"
+#include "db/dialect/sqlitedialect.h"
+#include "db/errors.h"
+#include "db/schema/catalog.h"
+#include "db/schema/schemadef.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using jl::admin::AdminConnection;
+using jl::admin::createOrMigrateSchema;
+using jl::admin::schemaVersion;
+using namespace jl::schema;
+
+namespace {
+
+class SchemaBuilder : public ::testing::Test
+{
+protected:
+    SchemaBuilder()
+        : m_connection(std::make_unique<AdminConnection>(m_dir.filePath(QStringLiteral("t.db")),
+                                                         AdminConnection::Mode::Create))
+    {}
+
+    QSqlDatabase &db() { return m_connection->database(); }
+
+    void exec(const QString &sql)
+    {
+        QSqlQuery query(db());
+        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString() << "\n"
+                                     << sql.toStdString();
+    }
+
+    QVariant scalar(const QString &sql)
+    {
+        QSqlQuery query(db());
+        if (!query.exec(sql) || !query.next())
+            return {};
+        return query.value(0);
+    }
+
+    // Every object of the file with its definition, in a stable order.
+    QStringList objects()
+    {
+        QStringList list;
+        QSqlQuery query(db());
+        query.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
+        while (query.next()) {
+            list << query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString()
+                        + QLatin1Char(' ') + query.value(2).toString();
+        }
+        return list;
+    }
+
+    QString indexSql(const QString &name)
+    {
+        return scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' "
+                                     "AND name = '%1'").arg(name)).toString();
+    }
+
+    bool hasColumn(const QString &table, const QString &column)
+    {
+        QSqlQuery query(db());
+        query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+        while (query.next()) {
+            if (query.value(1).toString().compare(column, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<AdminConnection> m_connection;
+};
+
+Table table(const QString &name, std::vector<Column> columns, std::vector<Index> indexes = {})
+{
+    return Table{name, QStringLiteral("JAIL"), std::move(columns), {QStringLiteral("A")},
+                 std::move(indexes)};
+}
+
+Column textColumn(const QString &name, QString defaultValue = {})
+{
+    return Column{name, ColumnType::Text, 10, !defaultValue.isEmpty(), defaultValue};
+}
+
+TEST_F(SchemaBuilder, NewFileGetsTheCurrentVersion)
+{
+    EXPECT_EQ(schemaVersion(db()), 0);
+    createOrMigrateSchema(db());
+    EXPECT_EQ(schemaVersion(db()), currentSchema().version);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+}
+
+TEST_F(SchemaBuilder, SecondRunChangesNothing)
+{
+    createOrMigrateSchema(db());
+    const QStringList before = objects();
+    createOrMigrateSchema(db());
+    EXPECT_EQ(objects(), before);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SchemaVersion")).toInt(), 1);
+}
+
+TEST_F(SchemaBuilder, RestoresWhatAnOlderFileLacksAndKeepsItsRows)
+{
+    createOrMigrateSchema(db());
+    exec(QStringLiteral("INSERT INTO JBLOG (JAILLOGNO, LOGCODE) VALUES ('ABC26JLG000001', 'X')"));
+    exec(QStringLiteral("DROP INDEX IX_JBLOG_ActivityWindow"));
+    exec(QStringLiteral("DROP VIEW JAILBOOK_JBHISTO_VIEW"));
+    exec(QStringLiteral("ALTER TABLE JBLOG DROP COLUMN VIC_UPDATE"));
+    exec(QStringLiteral("DROP TABLE MNI_SNAM"));
+
+    createOrMigrateSchema(db());
+
+    EXPECT_TRUE(hasColumn(QStringLiteral("JBLOG"), QStringLiteral("VIC_UPDATE")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT VIC_UPDATE FROM JBLOG")).toInt(), 0);
+    EXPECT_FALSE(indexSql(QStringLiteral("IX_JBLOG_ActivityWindow")).isEmpty());
+    EXPECT_TRUE(hasColumn(QStringLiteral("MNI_SNAM"), QStringLiteral("STREETNAME")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM JAILBOOK_JBHISTO_VIEW")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM JBLOG")).toInt(), 1);
+}
+
+TEST_F(SchemaBuilder, MigratesToANewerDefinition)
+{
+    Schema older;
+    older.version = 1;
+    older.tables = {table(QStringLiteral("T"), {textColumn(QStringLiteral("A")),
+                                                textColumn(QStringLiteral("B"))},
+                          {Index{QStringLiteral("IX_T_B"), {QStringLiteral("B")}, false, {}}})};
+    older.views = {View{QStringLiteral("V"), QStringLiteral("JAIL"),
+                        QStringLiteral("SELECT A FROM T"), {}}};
+    createOrMigrateSchema(db(), older);
+    exec(QStringLiteral("INSERT INTO T (A, B) VALUES ('a', 'b')"));
+
+    Schema newer = older;
+    newer.version = 2;
+    newer.tables[0].columns.push_back(textColumn(QStringLiteral("C"), QStringLiteral("'x'")));
+    newer.tables[0].indexes = {
+        Index{QStringLiteral("IX_T_B"), {QStringLiteral("B"), QStringLiteral("C")}, false, {}},
+        Index{QStringLiteral("IX_T_C"), {QStringLiteral("C")}, true, {}},
+    };
+    newer.views[0].selectTsql = QStringLiteral("SELECT A, C FROM T");
+    createOrMigrateSchema(db(), newer);
+
+    EXPECT_EQ(schemaVersion(db()), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT C FROM V WHERE A = 'a'")).toString(),
+              QStringLiteral("x"));
+    EXPECT_TRUE(indexSql(QStringLiteral("IX_T_B")).contains(QStringLiteral("\"C\"")));
+    EXPECT_TRUE(indexSql(QStringLiteral("IX_T_C")).startsWith(QStringLiteral("CREATE UNIQUE")));
+}
+
+TEST_F(SchemaBuilder, RefusesAFileOfANewerProgram)
+{
+    createOrMigrateSchema(db());
+    exec(QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (99)"));
+    try {
+        createOrMigrateSchema(db());
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("99"))) << e.what();
+    }
+}
+
+TEST_F(SchemaBuilder, FailedMigrationLeavesTheFileAsItWas)
+{
+    Schema broken;
+    broken.version = 1;
+    broken.tables = {table(QStringLiteral("T"), {textColumn(QStringLiteral("A"))})};
+    broken.views = {View{QStringLiteral("V"), QStringLiteral("JAIL"),
+                         QStringLiteral("SELECT A FROM T WHERE ("), {}}};
+    EXPECT_THROW(createOrMigrateSchema(db(), broken), EDatabaseError);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'T'"))
+                  .toInt(), 0);
+    EXPECT_EQ(schemaVersion(db()), 0);
+}
+
+// The statements of the log views, as the program writes them, must find
+// their indexes; a change of schema or translation that loses one shows here.
+struct PlanCase
+{
+    const char *name;
+    const char *tsql;
+    const char *index;
+};
+
+const PlanCase kPlans[] = {
+    {"ActivityDay",
+     "SELECT TOP 1000 JAILLOGNO, EntryDateTime FROM JBLOG (ReadUncommitted) WHERE 1 = 1 "
+     "AND WatchLogFKey = '' AND ((SupervisorLog = 0) or (SupervisorLog is null)) "
+     "AND DOORMSCODE = 'A' AND FACICODE = 'F' "
+     "AND (dbo.JustTheDate(DATE) + dbo.JustTheTime(TIME)) >= GETDATE() - 1 "
+     "ORDER BY EntryDateTime DESC",
+     "IX_JBLOG_ActivityWindow"},
+    {"ActivityAll",
+     "SELECT TOP 1000 JAILLOGNO, EntryDateTime FROM JBLOG (ReadUncommitted) WHERE 1 = 1 "
+     "AND WatchLogFKey = '' AND ((SupervisorLog = 0) or (SupervisorLog is null)) "
+     "AND DOORMSCODE = 'A' AND FACICODE = 'F' ORDER BY EntryDateTime DESC",
+     "IX_JBLOG_ActivityLog"},
+    {"SupervisorDay",
+     "SELECT JAILLOGNO FROM JBLOG (ReadUncommitted) WHERE 1 = 1 AND WatchLogFKey = '' "
+     "AND (SupervisorLog = 1) AND FACICODE = 'F' "
+     "AND (dbo.JustTheDate(DATE) + dbo.JustTheTime(TIME)) >= GETDATE() - 1 "
+     "ORDER BY EntryDateTime DESC",
+     "IX_JBLOG_SupervisorWindow"},
+    {"SupervisorAll",
+     "SELECT TOP 1000 JAILLOGNO FROM JBLOG (ReadUncommitted) WHERE 1 = 1 "
+     "AND WatchLogFKey = '' AND (SupervisorLog = 1) AND FACICODE = 'F' "
+     "ORDER BY EntryDateTime DESC",
+     "IX_JBLOG_SupervisorLog"},
+    {"EntriesOfAWatch",
+     "SELECT JAILLOGNO FROM JBLOG a (ReadUncommitted) WHERE WatchLogFKey = 'K' "
+     "AND (dbo.JustTheDate(DATE) + dbo.JustTheTime(TIME)) >= GETDATE() - .5 "
+     "ORDER BY EntryDateTime DESC",
+     "IX_JBLOG_Watch"},
+    {"LatestChecks",
+     "SELECT WatchLogFKey, MAX(OccurrenceDateTime) AS LastEntry FROM JBLOG (readuncommitted) "
+     "WHERE OccurrenceDateTime IS NOT NULL AND WatchLogFKey <> '' GROUP BY WatchLogFKey",
+     "IX_JBLOG_WatchChecks"},
+    {"HeadCount",
+     "SELECT top 1 runningcount FROM JBLOG  (READUNCOMMITTED)  where FACICODE = 'F' "
+     "AND DOORMSCODE = 'A'  order by EntryDateTime desc",
+     "IX_JBLOG_DormEntry"},
+    {"LinkedInmates",
+     "SELECT X.BOOKNO, U.LNAME FROM JL_JB_XREF X (READUNCOMMITTED), "
+     "JAILBOOK_JBHISTO_VIEW U (READUNCOMMITTED) WHERE X.BOOKNO = U.BOOKNO "
+     "AND X.JAILOGNO = 'N' ORDER BY U.LNAME, U.FNAME, U.MNAME",
+     "IX_JL_JB_XREF_JAILOGNO"},
+};
+
+class LogViewPlans : public SchemaBuilder, public ::testing::WithParamInterface<PlanCase>
+{};
+
+TEST_P(LogViewPlans, UseTheirIndex)
+{
+    createOrMigrateSchema(db());
+    const SqliteDialect dialect(&Catalog::instance());
+    const QString sql = dialect.translate(QString::fromLatin1(GetParam().tsql));
+    QSqlQuery query(db());
+    ASSERT_TRUE(query.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+        << query.lastError().text().toStdString() << "\n" << sql.toStdString();
+    QStringList plan;
+    while (query.next())
+        plan << query.value(3).toString();
+    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QLatin1String(GetParam().index)))
+        << plan.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, LogViewPlans, ::testing::ValuesIn(kPlans),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "tempinstallation.h"
+
+#include "admin/adminconnection.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+TempInstallation::TempInstallation() = default;
+TempInstallation::~TempInstallation() = default;
+
+QString TempInstallation::folder() const
+{
+    return m_dir.filePath(QStringLiteral("jail"));
+}
+
+jl::admin::InstallationPaths TempInstallation::create()
+{
+    m_paths = jl::admin::createInstallation(folder());
+    return m_paths;
+}
+
+jl::admin::InstallationPaths TempInstallation::createDemo(const jl::admin::DemoOptions &options)
+{
+    m_paths = jl::admin::createDemoInstallation(folder(), options);
+    return m_paths;
+}
+
+jl::admin::AdminConnection &TempInstallation::connection()
+{
+    if (!m_connection)
+        m_connection = std::make_unique<jl::admin::AdminConnection>(m_paths.databaseFile);
+    return *m_connection;
+}
+
+QVariant TempInstallation::scalar(const QString &sql)
+{
+    QSqlQuery query(connection().database());
+    if (!query.exec(sql))
+        throw std::runtime_error((query.lastError().text() + QStringLiteral(": ") + sql)
+                                     .toStdString());
+    return query.next() ? query.value(0) : QVariant();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "admin/installation.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace jl::admin { class AdminConnection; }
+
+// A temporary folder for one installation, removed with everything in it.
+class TempInstallation
+{
+public:
+    TempInstallation();
+    ~TempInstallation();
+
+    // Where the installation goes; not created until create() or createDemo().
+    QString folder() const;
+
+    jl::admin::InstallationPaths create();
+    jl::admin::InstallationPaths createDemo(const jl::admin::DemoOptions &options);
+
+    // A connection to the installation's database (after create()).
+    jl::admin::AdminConnection &connection();
+
+    // The first column of the first row of a query on that connection.
+    QVariant scalar(const QString &sql);
+
+private:
+    QTemporaryDir m_dir;
+    jl::admin::InstallationPaths m_paths;
+    std::unique_ptr<jl::admin::AdminConnection> m_connection;
+};
