@@ -100,7 +100,16 @@ TEST(Connection, TransactionsCommitAndRollBack)
 class RecordLockTest : public ::testing::Test
 {
 protected:
-    RecordLockTest() : temp(kRoster), a(temp.connect()), b(temp.connect()) {}
+    // The server refuses deletes, and renames to 'BAD'.
+    RecordLockTest()
+        : temp(kRoster
+               + QStringList{"CREATE TRIGGER NoDelete BEFORE DELETE ON Roster "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                             "CREATE TRIGGER NoRename BEFORE UPDATE ON Roster "
+                             "WHEN NEW.NAME = 'BAD' BEGIN SELECT RAISE(ABORT, 'refused'); END"})
+        , a(temp.connect())
+        , b(temp.connect())
+    {}
     TempDatabase temp;
     std::unique_ptr<TQvSQLDatabase> a;
     std::unique_ptr<TQvSQLDatabase> b;
@@ -175,8 +184,6 @@ TEST_F(RecordLockTest, RowsWithoutUniqueKeyAreEditedWithoutALock)
 TEST_F(RecordLockTest, DeleteGivesTheLockBackEvenWhenRefused)
 {
     auto q = query(*a, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
-    a->execSql("CREATE TRIGGER NoDelete BEFORE DELETE ON Roster "
-               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(q->remove(), EDatabaseError);
     EXPECT_TRUE(q->lockTableName().isEmpty());
     auto other = query(*b, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
@@ -186,8 +193,6 @@ TEST_F(RecordLockTest, DeleteGivesTheLockBackEvenWhenRefused)
 
 TEST_F(RecordLockTest, FailedPostKeepsTheLock)
 {
-    a->execSql("CREATE TRIGGER NoRename BEFORE UPDATE ON Roster WHEN NEW.NAME = 'BAD' "
-               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     auto q = query(*a, "SELECT * FROM Roster ORDER BY UNIQUEKEY");
     q->edit();
     q->fieldByName("NAME").setAsString("BAD");
