@@ -4,13 +4,11 @@
 #include "admin/schemabuilder.h"
 #include "db/dialect/sqlitedialect.h"
 #include "db/errors.h"
+#include "support/corpus.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -18,57 +16,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-struct CorpusStatement
-{
-    QString name;
-    QString tsql;
-    bool execute = false;
-    QList<QPair<QString, int>> functions; // installed by other modules
-};
-
-QString corpusFile()
-{
-    return QFileInfo(QStringLiteral(__FILE__))
-        .dir()
-        .filePath(QStringLiteral("corpus/statements.txt"));
-}
-
-QList<CorpusStatement> loadCorpus(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QList<CorpusStatement> statements;
-    CorpusStatement current;
-    QStringList lines;
-    auto finish = [&] {
-        current.tsql = lines.join(QLatin1Char('\n')).trimmed();
-        if (!current.name.isEmpty() && !current.tsql.isEmpty())
-            statements << current;
-        current = CorpusStatement();
-        lines.clear();
-    };
-    const QStringList all = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (const QString &line : all) {
-        if (line.trimmed() == QLatin1String("---")) {
-            finish();
-        } else if (line.startsWith(QLatin1String("#!"))) {
-            const QStringList words = line.mid(2).simplified().split(QLatin1Char(' '));
-            if (words.value(0) == QLatin1String("execute"))
-                current.execute = true;
-            else if (words.value(0) == QLatin1String("function") && words.size() == 3)
-                current.functions << qMakePair(words[1], words[2].toInt());
-        } else if (line.startsWith(QLatin1Char('#'))) {
-            if (current.name.isEmpty() && lines.isEmpty())
-                current.name = line.mid(1).trimmed();
-        } else {
-            lines << line;
-        }
-    }
-    finish();
-    return statements;
-}
 
 void placeholderFunction(sqlite3_context *ctx, int, sqlite3_value **)
 {
