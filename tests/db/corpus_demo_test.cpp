@@ -20,11 +20,6 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 16), QTime(14, 5));
 
-void placeholderFunction(sqlite3_context *ctx, int, sqlite3_value **)
-{
-    sqlite3_result_null(ctx);
-}
-
 class CorpusOnDemo : public ::testing::Test
 {
 protected:
@@ -104,11 +99,7 @@ TEST_F(CorpusOnDemo, EveryStatementRunsAndTheLogViewsFindRows)
     QHash<QString, int> rows;
     for (const CorpusStatement &entry : corpus) {
         SCOPED_TRACE(entry.name.toStdString());
-        for (const auto &fn : entry.functions) {
-            sqlite3_create_function_v2(handle, fn.first.toUtf8().constData(), fn.second,
-                                       SQLITE_UTF8, nullptr, placeholderFunction, nullptr,
-                                       nullptr, nullptr);
-        }
+        installPlaceholderFunctions(handle, entry);
         auto q = db.CreateDataSet();
         q->setSQLText(entry.tsql);
         for (TParam &p : q->params())

@@ -17,11 +17,6 @@
 
 namespace {
 
-void placeholderFunction(sqlite3_context *ctx, int, sqlite3_value **)
-{
-    sqlite3_result_null(ctx);
-}
-
 class DialectCorpus : public ::testing::Test
 {
 protected:
@@ -58,11 +53,7 @@ TEST_F(DialectCorpus, EveryStatementTranslatesAndPrepares)
     int prepared = 0;
     for (const CorpusStatement &entry : corpus) {
         SCOPED_TRACE(entry.name.toStdString());
-        for (const auto &fn : entry.functions) {
-            sqlite3_create_function_v2(handle, fn.first.toUtf8().constData(), fn.second,
-                                       SQLITE_UTF8, nullptr, placeholderFunction, nullptr,
-                                       nullptr, nullptr);
-        }
+        installPlaceholderFunctions(handle, entry);
         QStringList statements;
         try {
             statements = dialect.translateBatch(entry.tsql);

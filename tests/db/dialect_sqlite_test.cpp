@@ -1,6 +1,7 @@
 // Translated statements run on an in-memory embedded database with the server
 // functions installed: what comes back must be what the server would answer.
 
+#include "support/printers.h"
 #include "db/dialect/sqlitedialect.h"
 #include "db/dialect/sqltext.h"
 #include "db/schema/catalog.h"
@@ -17,11 +18,6 @@
 #include <QSqlRecord>
 
 #include <sqlite3.h>
-
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

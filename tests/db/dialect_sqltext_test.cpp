@@ -1,15 +1,10 @@
 // The tokenizer and the statement-text helpers built on it.
 
+#include "support/printers.h"
 #include "db/dialect/sqltext.h"
 #include "db/dialect/sqltokenizer.h"
 
 #include <gtest/gtest.h>
-
-// Readable failure output for texts.
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

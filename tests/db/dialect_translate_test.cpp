@@ -2,6 +2,7 @@
 // program writes it, and what the engine gets. Outputs are compared with runs of
 // blanks collapsed, since dropped hints leave their blanks behind.
 
+#include "support/printers.h"
 #include "db/dialect/sqlitedialect.h"
 #include "db/errors.h"
 #include "db/schema/catalog.h"
@@ -10,12 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-
-// Readable failure output for texts.
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

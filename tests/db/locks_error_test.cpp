@@ -1,13 +1,8 @@
+#include "support/printers.h"
 #include "db/locks/lockerror.h"
 #include "db/locks/recordlocker.h"
 
 #include <gtest/gtest.h>
-
-// Readable failure output for texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "support/printers.h"
 #include "db/errors.h"
 #include "db/locks/filerecordlocker.h"
 #include "db/locks/lockerror.h"
@@ -12,12 +13,6 @@
 #include <atomic>
 #include <thread>
 #include <vector>
-
-// Readable failure output for texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

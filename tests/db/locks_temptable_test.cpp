@@ -1,3 +1,4 @@
+#include "support/printers.h"
 #include "db/errors.h"
 #include "db/locks/lockerror.h"
 #include "db/locks/sqllockstatementrunner.h"
@@ -8,12 +9,6 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
-
-// Readable failure output for texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

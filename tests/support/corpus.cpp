@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 QString corpusFile()
 {
     return QFileInfo(QStringLiteral(__FILE__))
@@ -45,4 +47,21 @@ QList<CorpusStatement> loadCorpus(const QString &path)
     }
     finish();
     return statements;
+}
+
+namespace {
+
+void placeholderFunction(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_null(ctx);
+}
+
+} // namespace
+
+void installPlaceholderFunctions(sqlite3 *handle, const CorpusStatement &statement)
+{
+    for (const auto &fn : statement.functions) {
+        sqlite3_create_function_v2(handle, fn.first.toUtf8().constData(), fn.second, SQLITE_UTF8,
+                                   nullptr, placeholderFunction, nullptr, nullptr, nullptr);
+    }
 }

@@ -13,5 +13,11 @@ struct CorpusStatement
     QList<QPair<QString, int>> functions; // installed by other modules
 };
 
+struct sqlite3;
+
 QString corpusFile();
 QList<CorpusStatement> loadCorpus(const QString &path = corpusFile());
+
+// Stands in a function answering null for each server function the statement
+// needs from a module that installs it later.
+void installPlaceholderFunctions(sqlite3 *handle, const CorpusStatement &statement);
