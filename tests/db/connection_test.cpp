@@ -2,7 +2,10 @@
 #include "db/dataset/qvmsquery.h"
 #include "db/dataset/qvmsstoredproc.h"
 #include "db/errors.h"
+#include "db/settings/qvconfiginfo.h"
 #include "support/tempdatabase.h"
+#include "support/tempinstallation.h"
+#include "admin/adminconnection.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -245,6 +248,38 @@ TEST(NextNumber, IssuesNumbersPerTypeAgencyAndServerKey)
     unknown.setConnection(db.get());
     unknown.setStoredProcName("qvsp_NoSuchThing");
     EXPECT_THROW(unknown.ExecProc(), EDatabaseError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Connection, LooksUpItsConnectionStringOnEveryOpen)
+{
+    TempInstallation install;
+    const auto paths = install.create();
+    TempDatabase elsewhere(kRoster);
+
+    TQvConfigInfo config(TTessarynIni::Initialization::Deferred);
+    config.setOverrideIniFileName(true);
+    config.setTessarynIni(paths.settingsFile);
+    TQvSQLDatabase db;
+    db.setConnectString("Driver=SQLITE;Database=/nowhere/designed.db");  // never used
+    db.setQvConfigInfo(&config);
+    db.setProgramName("Jail");  // matched as the database compares: without case
+    db.open();
+    EXPECT_EQ(db.databaseName(), "JAIL");
+    EXPECT_THROW(query(db, "SELECT * FROM Roster"), EDatabaseError);
+    db.close();
+
+    install.connection().exec("UPDATE ConnectLib SET ConnString = '"
+                              + elsewhere.connectionString() + "' WHERE ProgramID = 'JAIL'");
+    db.open();
+    EXPECT_EQ(query(db, "SELECT COUNT(*) AS N FROM Roster")->fields(0).asInteger(), 2);
+    db.close();
+
+    db.setProgramName("");  // the string is cleared: nothing to connect to
+    EXPECT_THROW(db.open(), EDatabaseError);
 }
 
 } // namespace
