@@ -14,7 +14,9 @@ constexpr double kMsPerDay = 86400000.0;
 
 double fromDateTime(const QDateTime &value)
 {
-    if (!value.isValid())
+    // A wall-clock time in a daylight-saving gap makes an invalid QDateTime
+    // that still holds its date and time: those are what is stored.
+    if (!value.date().isValid() || !value.time().isValid())
         return 0.0;
     const double days = kEpoch.daysTo(value.date());
     return days + value.time().msecsSinceStartOfDay() / kMsPerDay;
@@ -35,7 +37,12 @@ QDateTime toDateTime(double serial)
         ms += qint64(kMsPerDay);
         --days;
     }
-    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    const QDate date = kEpoch.addDays(days);
+    const QDateTime value(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    if (value.isValid())
+        return value;
+    // A time the local clock skipped reads as the time the clock showed then.
+    return QDateTime(date, QTime(0, 0)).addMSecs(ms);
 }
 
 bool parseIsoLiteral(const QString &text, QDateTime *result)

@@ -283,3 +283,58 @@ TEST(Connection, LooksUpItsConnectionStringOnEveryOpen)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Connection, DateLiteralsInIsoFormsCompareAsDates)
+{
+    TempDatabase temp(kRoster);
+    auto db = temp.connect();
+    db->execSql("CREATE TABLE Stamps (UNIQUEKEY TEXT PRIMARY KEY, EntryDateTime DATETIME)");
+    db->execSql("INSERT INTO Stamps VALUES ('A', :t)",
+                {{"t", QDateTime(QDate(2026, 12, 1), QTime(8, 0))}});
+    db->execSql("INSERT INTO Stamps VALUES ('B', :t)",
+                {{"t", QDateTime(QDate(2026, 11, 30), QTime(23, 59))}});
+    struct Case { const char *condition; int count; };
+    for (const Case &c : {Case{"EntryDateTime >= '2026-12-01'", 1},
+                          Case{"EntryDateTime >= '2026-12-01T08:00:00.000'", 1},
+                          Case{"EntryDateTime > '2026-12-01 08:00'", 0},
+                          Case{"EntryDateTime < '2026-12-01'", 1}}) {
+        auto q = db->CreateDataSet();
+        q->setSQLText(QString("SELECT COUNT(*) AS N FROM Stamps WHERE ") + c.condition);
+        q->open();
+        EXPECT_EQ(q->fields(0).asInteger(), c.count) << c.condition;
+    }
+}
+
+TEST(Connection, ATransactionThatReadFirstCanStillWrite)
+{
+    TempDatabase temp(kRoster);
+    auto a = temp.connect();
+    auto b = temp.connect();
+    b->execSql("UPDATE Roster SET NAME = 'EARLIER' WHERE UNIQUEKEY = 'K2'");
+    a->startTransaction();
+    EXPECT_EQ(query(*a, "SELECT COUNT(*) AS N FROM Roster")->fields(0).asInteger(), 2);
+    a->execSql("UPDATE Roster SET NAME = 'UNO' WHERE UNIQUEKEY = 'K1'");
+    a->commit();
+    EXPECT_EQ(query(*b, "SELECT NAME FROM Roster WHERE UNIQUEKEY = 'K1'")->fields(0).asString(),
+              "UNO");
+}
+
+TEST(RecordLocks, ARowIsOneLockWhicheverDatabaseReachesIt)
+{
+    TempDatabase temp;  // the full schema
+    auto jail = temp.connect("JAIL");
+    auto cfg = temp.connect("CFG");
+    jail->execSql("INSERT INTO JBLOG (JAILLOGNO, WatchLogFKey, UNIQUEKEY) "
+                  "VALUES ('MCSO26JLG000001', '', 'KEY0000000000000000001')");
+    auto first = query(*jail, "SELECT JAILLOGNO, LOGENTRY, UNIQUEKEY FROM JBLOG");
+    auto second = query(*cfg, "SELECT JAILLOGNO, LOGENTRY, UNIQUEKEY FROM jail.dbo.JBLOG");
+    first->edit();
+    EXPECT_THROW(second->edit(), EQvDBLockError);
+    first->cancel();
+    second->edit();
+    second->cancel();
+}
+
+} // namespace

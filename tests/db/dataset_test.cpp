@@ -311,3 +311,44 @@ TEST_F(DataSetTest, TableDatasetOrdersByItsOrderFields)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetTest, FilterPassingNothingOnTheFirstPageStillFindsLaterRows)
+{
+    auto q = roster("SELECT * FROM Roster ORDER BY AGE");
+    q->setPageSize(10);
+    q->setFilter([](TQvDataSet &d) { return d.fieldByName("AGE").asInteger() > 50; });
+    q->setFiltered(true);
+    q->open();
+    EXPECT_FALSE(q->isEmpty());
+    EXPECT_FALSE(q->eof());
+    EXPECT_EQ(q->recNo(), 1);
+    EXPECT_EQ(q->fieldByName("UNIQUEKEY").asString(), "K31");
+    EXPECT_EQ(q->recordCount(), 5);
+
+    q->setFilter([](TQvDataSet &) { return false; });
+    EXPECT_TRUE(q->isEmpty());
+    EXPECT_THROW(q->remove(), EDatabaseError);
+    q->setFiltered(false);
+}
+
+TEST_F(DataSetTest, ClosingTheConnectionClosesItsDataSetsAndFreesTheirLocks)
+{
+    auto q = roster();
+    q->open();
+    q->edit();
+    EXPECT_FALSE(q->lockTableName().isEmpty());
+    db->close();
+    EXPECT_FALSE(q->active());
+    EXPECT_TRUE(q->lockTableName().isEmpty());
+
+    auto other = temp.connect();
+    auto again = other->CreateDataSet();
+    again->setSQLText("SELECT * FROM Roster ORDER BY NAME");
+    again->open();
+    again->edit();  // the row is free
+    again->cancel();
+}
+
+} // namespace

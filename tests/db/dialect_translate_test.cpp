@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rule{"SELECT CONVERT(varchar(10), DOB, 101), CAST(DOB AS varchar(max))",
              "SELECT tsql_datetext(DOB, 101, 10), tsql_datetext(DOB, 0, -1)"},
         Rule{"SELECT CAST('2026-12-16' AS datetime), CONVERT(bit, 'true'), CAST(DOB AS date)",
-             "SELECT tsql_datetime('2026-12-16'), tsql_bit('true'), "
+             "SELECT tsql_datetime(46370), tsql_bit('true'), "
              "JustTheDate(tsql_datetime(DOB))"},
         Rule{"SELECT @@ROWCOUNT AS Successful", "SELECT changes() AS Successful"},
         Rule{"SELECT COLUMNPROPERTY(OBJECT_ID('USERS'), :Field, 'PRECISION') AS LENGTH",
@@ -185,9 +185,13 @@ TEST_F(DialectTranslate, IsoLiteralsBecomeSerialDays)
     // Day 0 of the time filters lies before the serial epoch.
     EXPECT_EQ(translate(QStringLiteral("SELECT a WHERE t BETWEEN '1899-12-30T00:00' AND b")),
               QStringLiteral("SELECT a WHERE t BETWEEN (-2) AND b"));
-    // Text that merely looks like a date stays text.
-    EXPECT_EQ(translate(QStringLiteral("SELECT '2026-12-16', '2026-13-16T00:00'")),
-              QStringLiteral("SELECT '2026-12-16', '2026-13-16T00:00'"));
+    // The date-only and blank-separated ISO forms are dates too; an impossible
+    // date stays text.
+    const double day = jl::serialdate::fromDate(QDate(2026, 12, 16));
+    EXPECT_EQ(translate(QStringLiteral("SELECT '2026-12-16', '2026-12-16 14:05', "
+                                       "'2026-13-16T00:00'")),
+              QStringLiteral("SELECT %1, %2, '2026-13-16T00:00'")
+                  .arg(QString::number(day, 'g', 17), QString::number(serial, 'g', 17)));
 }
 
 TEST_F(DialectTranslate, BatchSplitsIntoStatements)

@@ -1,8 +1,16 @@
 #include "databasebackend.h"
 
 #include "db/errors.h"
+
+#include <QSqlError>
 #include "db/settings/connectionstring.h"
 #include "sqlitebackend.h"
+
+void DatabaseBackend::beginTransaction()
+{
+    if (!database().transaction())
+        throw EDatabaseError(database().lastError().text());
+}
 
 std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString,
                                              const QString &connectionName)

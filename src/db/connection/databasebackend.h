@@ -38,6 +38,9 @@ public:
     // Runs a server procedure; sets the output parameters and the result.
     virtual void callProcedure(TQvSQLDatabase &connection, StoredProcCall &call) = 0;
 
+    // Starts a transaction; throws EDatabaseError.
+    virtual void beginTransaction();
+
     // The time GETDATE() answers where the backend computes it itself.
     virtual void setServerClock(ServerClock clock) { Q_UNUSED(clock); }
 

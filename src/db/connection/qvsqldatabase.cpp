@@ -116,8 +116,7 @@ void TQvSQLDatabase::startTransaction()
 {
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("A transaction is already active."));
-    if (!backend().database().transaction())
-        throw EDatabaseError(backend().database().lastError().text());
+    backend().beginTransaction();
     m_inTransaction = true;
 }
 
@@ -125,8 +124,9 @@ void TQvSQLDatabase::commit()
 {
     if (!m_inTransaction)
         return;
-    if (!backend().database().commit())
-        throw EDatabaseError(backend().database().lastError().text());
+    QSqlQuery commit(backend().database());
+    if (!commit.exec(QStringLiteral("COMMIT")))
+        throw EDatabaseError(commit.lastError().text());
     m_inTransaction = false;
 }
 
@@ -134,7 +134,8 @@ void TQvSQLDatabase::rollback()
 {
     if (!m_inTransaction || !m_backend)
         return;
-    m_backend->database().rollback();
+    QSqlQuery rollback(m_backend->database());
+    rollback.exec(QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
 }
 

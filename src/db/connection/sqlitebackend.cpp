@@ -51,9 +51,10 @@ SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     m_db.setDatabaseName(databaseFile);
-    // Never create a missing file, and wait a while for a writer elsewhere.
+    // Never create a missing file; wait a few seconds for a writer elsewhere, not
+    // longer, as the user interface waits too.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE_NO_CREATE;"
-                                          "QSQLITE_BUSY_TIMEOUT=30000"));
+                                          "QSQLITE_BUSY_TIMEOUT=5000"));
     auto fail = [&](const QString &message) {
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
@@ -111,6 +112,15 @@ QVariant SqliteBackend::fromBackend(const QVariant &raw,
     default:
         return raw;
     }
+}
+
+void SqliteBackend::beginTransaction()
+{
+    // Take the write lock at once: a deferred transaction that read first
+    // fails on its first write when another connection wrote meanwhile.
+    QSqlQuery begin(m_db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw EDatabaseError(begin.lastError().text());
 }
 
 RecordLocker &SqliteBackend::recordLocker()

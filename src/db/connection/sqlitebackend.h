@@ -22,6 +22,7 @@ public:
                          std::optional<jl::schema::ColumnType> type) const override;
     RecordLocker &recordLocker() override;
     void callProcedure(TQvSQLDatabase &connection, StoredProcCall &call) override;
+    void beginTransaction() override;
     void close() override;
 
     void setServerClock(ServerClock clock) override { m_clock = std::move(clock); }

@@ -68,7 +68,17 @@ void TQvDataSet::setConnection(TQvSQLDatabase *connection)
     if (connection == m_connection)
         return;
     close();
+    if (m_connection)
+        disconnect(m_connection, nullptr, this, nullptr);
     m_connection = connection;
+    // A closed connection ends its datasets and gives their locks back.
+    if (connection) {
+        connect(connection, &TQvSQLDatabase::beforeDisconnect, this, [this] { close(); });
+        connect(connection, &QObject::destroyed, this, [this] {
+            m_cursor.reset();
+            m_connection = nullptr;
+        });
+    }
 }
 
 TQvSQLDatabase &TQvDataSet::requireConnection() const
@@ -102,6 +112,7 @@ void TQvDataSet::open()
     {
         FlagScope opening(m_opening);  // the views learn of these rows with opened()
         fetchRows(m_pageSize);
+        ensureFetched(0);  // a filter may have passed none of the first page
     }
     if (!m_cursor || !m_cursor->isSelect())
         m_cursor.reset();
@@ -223,6 +234,8 @@ int TQvDataSet::fetchRows(int count)
 {
     if (!m_cursor)
         return 0;
+    if (!m_connection || !m_connection->connected())
+        throw EDatabaseError(QStringLiteral("%1: the connection is closed").arg(displayName()));
     const DatabaseBackend &backend = m_connection->backend();
     const int columns = int(m_fields.size());
     std::vector<Row> fetched;
@@ -553,6 +566,8 @@ void TQvDataSet::edit()
         append();
         return;
     }
+    if (!currentRow())
+        throw EDatabaseError(QStringLiteral("%1: no current record").arg(displayName()));
     if (BeforeEdit)
         BeforeEdit(*this);
     lockCurrentRecord();
@@ -656,7 +671,7 @@ void TQvDataSet::cancel()
 void TQvDataSet::remove()
 {
     checkBrowse("Delete");
-    if (isEmpty())
+    if (isEmpty() || !currentRow())
         throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty "
                                             "dataset").arg(displayName()));
     if (m_readOnly)
@@ -847,8 +862,12 @@ void TQvDataSet::lockCurrentRecord()
         m_lockTableName.clear();
         return;
     }
-    const LockHolder holder = localLockHolder(m_connection->databaseName(), updatingTable(),
-                                              key->asString());
+    // Name the lock by the table's own database, so the row is the same lock
+    // whichever connection reaches it.
+    const auto *table = jl::schema::Catalog::instance().table(updatingTable());
+    const QString database = table && !table->database.isEmpty() ? table->database.toUpper()
+                                                                  : m_connection->databaseName();
+    const LockHolder holder = localLockHolder(database, updatingTable(), key->asString());
     m_lockTableName = recordLockTableName(holder.databaseName, holder.tableName,
                                           holder.uniqueKey);
     try {

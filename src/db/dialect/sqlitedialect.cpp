@@ -29,7 +29,7 @@ QVariant SqliteDialect::toBackend(const QVariant &value) const
     switch (type.id()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        if (value.isNull() || !dt.isValid())
+        if (value.isNull() || !dt.date().isValid() || !dt.time().isValid())
             return QVariant(QMetaType::fromType<double>());
         return jl::serialdate::fromDateTime(dt);
     }

@@ -861,10 +861,18 @@ private:
         if (national)
             body = body.mid(1);
         const QStringView inner = body.mid(1, body.size() - 2);
-        if (inner.size() >= 16 && inner.size() <= 23 && inner[4] == QLatin1Char('-')
-            && inner[10] == QLatin1Char('T')) {
+        // ISO dates, with or without a time after "T" or a blank: on this engine
+        // a date compared with text would silently compare as text.
+        const bool dateOnly = inner.size() == 10 && inner[4] == QLatin1Char('-')
+                              && inner[7] == QLatin1Char('-');
+        const bool withTime = inner.size() >= 16 && inner.size() <= 23
+                              && inner[4] == QLatin1Char('-')
+                              && (inner[10] == QLatin1Char('T') || inner[10] == QLatin1Char(' '));
+        if (dateOnly || withTime) {
+            QString iso = dateOnly ? inner.toString() + QStringLiteral("T00:00") : inner.toString();
+            iso[10] = QLatin1Char('T');
             QDateTime value;
-            if (jl::serialdate::parseIsoLiteral(inner.toString(), &value)) {
+            if (jl::serialdate::parseIsoLiteral(iso, &value)) {
                 const double serial = jl::serialdate::fromDateTime(value);
                 const QString number = QString::number(serial, 'g', 17);
                 n.text = serial < 0 ? QLatin1Char('(') + number + QLatin1Char(')') : number;
