@@ -352,3 +352,34 @@ TEST_F(DataSetTest, ClosingTheConnectionClosesItsDataSetsAndFreesTheirLocks)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OutdatedQuery, QueriesStillUsingIndexOrTablePropertiesAreRefused)
+{
+    struct Case { const char *what; std::function<void(TQvMSQuery &)> design; bool refused; };
+    const Case cases[] = {
+        {"plain", [](TQvMSQuery &) {}, false},
+        {"table name", [](TQvMSQuery &q) { q.TableName = "JBLOG"; }, true},
+        {"index name", [](TQvMSQuery &q) { q.IndexName = "LNAME"; }, true},
+        {"index definitions", [](TQvMSQuery &q) { q.IndexDefs << "LNAME"; }, true},
+        {"no auto-loaded indexes", [](TQvMSQuery &q) { q.AutoLoadIndexDefs = false; }, true},
+    };
+    for (const Case &c : cases) {
+        TQvMSQuery q;
+        q.setObjectName("qryOld");
+        c.design(q);
+        if (!c.refused) {
+            EXPECT_NO_THROW(q.loaded()) << c.what;
+            continue;
+        }
+        try {
+            q.loaded();
+            ADD_FAILURE() << c.what;
+        } catch (const EQvError &e) {
+            EXPECT_EQ(e.message(), "TQvMSQuery 'qryOld' must be converted to TQvMSSearchQuery");
+        }
+    }
+}
+
+} // namespace
