@@ -1,11 +1,15 @@
 #include "democonfiguration.h"
 
 #include "bulkinsert.h"
+#include "demologins.h"
 #include "demomodel.h"
+
+#include "db/server/passwordhash.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace jl::admin::demo {
@@ -213,7 +217,17 @@ void writeOfficers(DemoJail &jail)
                          "HIRED", "UNIQUEKEY"});
     BulkInsert user(jail.db, "Users",
                     {"UserName", "PerNo", "WindowsUserName", "UseWindowsAuthentication",
-                     "PwdChangeNow", "UNIQUEKEY"});
+                     "PwdChangeNow", "EncryptedPassword", "PwdLastChanged", "UNIQUEKEY"});
+    // Hashing is slow on purpose: each distinct password once.
+    std::map<std::string, std::string> hashes;
+    auto hashOf = [&hashes](const char *password) -> const std::string & {
+        auto found = hashes.find(password);
+        if (found == hashes.end()) {
+            const QString hash = jl::server::hashPassword(QString::fromLatin1(password));
+            found = hashes.emplace(password, hash.toStdString()).first;
+        }
+        return found->second;
+    };
     BulkInsert access(jail.db, "AccessV4",
                       {"SUITE", "MODULE", "SECTION", "LEVEL", "PERNO", "UNIQUEKEY"});
     int call = 101;
@@ -222,9 +236,7 @@ void writeOfficers(DemoJail &jail)
         const OfficerDef &d = *o.def;
         o.name = std::string(d.lastName) + ", " + d.firstName
                  + (*d.middleName ? std::string(" ") + d.middleName : std::string());
-        o.userName = d.role == Role::Administrator
-                         ? std::string("ADMIN")
-                         : std::string(1, d.firstName[0]) + d.lastName;
+        o.userName = demoUserName(d);
         o.key = jail.random.key();
         std::string lowerUser = o.userName;
         std::transform(lowerUser.begin(), lowerUser.end(), lowerUser.begin(),
@@ -244,7 +256,8 @@ void writeOfficers(DemoJail &jail)
                 .real(o.hired).text(o.key).row();
         }
         user.text(o.userName).text(linked ? o.perno : std::string("NOLINK"))
-            .text(lowerUser).integer(0).integer(0).text(jail.random.key()).row();
+            .text(lowerUser).integer(0).integer(demoMustChangePassword(d.role) ? 1 : 0)
+            .text(hashOf(demoPassword(d.role))).real(jail.now).text(jail.random.key()).row();
         for (const auto &[suite, module, section, level] : rightsOf(d))
             access.text(suite).text(module).text(section).text(level)
                 .text(linked ? o.perno : std::string("NOLINK")).text(jail.random.key()).row();

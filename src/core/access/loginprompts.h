@@ -24,4 +24,18 @@ public:
     // The change-password dialog; true when the password was changed.
     virtual bool showChangePasswordDialog(const QString &userName, bool requireOldPassword,
                                           const QString &message) = 0;
+
+    // The login dialog with the user name already filled in (a name given on
+    // the command line that was not trusted on its own).
+    virtual std::optional<LoginDialogResult> showLoginDialogFor(const QString &caption,
+                                                                bool allowChangePassword,
+                                                                const QString &userName)
+    {
+        Q_UNUSED(userName)
+        return showLoginDialog(caption, allowChangePassword);
+    }
 };
+
+// The process-wide dialogs; none until the windows install them at start-up.
+LoginPrompts *loginPrompts();
+void setLoginPrompts(LoginPrompts *prompts);

@@ -5,6 +5,7 @@
 #include "db/errors.h"
 #include "db/schema/catalog.h"
 #include "db/serialdate.h"
+#include "db/server/passwordfunctions.h"
 #include "db/uniqueid.h"
 
 #include <QDateTime>
@@ -500,6 +501,7 @@ void registerSqliteFunctions(sqlite3 *db, const ServerClock *clock,
            const_cast<jl::schema::Catalog *>(catalog));
     define(db, "like", 2, fnLike, pure);
     define(db, "like", 3, fnLike, pure);
+    jl::server::registerPasswordFunctions(db, clock);
 
     const int rc = sqlite3_create_collation_v2(db, "TSQL_CI", SQLITE_UTF8, nullptr,
                                                collateCaseInsensitive, nullptr);

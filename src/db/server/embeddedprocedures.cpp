@@ -1,5 +1,7 @@
 #include "embeddedprocedures.h"
 
+#include "loginprocedures.h"
+
 #include "db/errors.h"
 #include "db/server/storedproccall.h"
 
@@ -118,6 +120,10 @@ struct Entry
 
 const Entry kProcedures[] = {
     {"QVSP_GETNEXTNUMBER", &getNextNumber},
+    {"QVSP_LOGIN", &loginProcedure},
+    {"QVSP_LOGOUT", &logoutProcedure},
+    {"QVSP_WRITELOGINHISTORY", &writeLoginHistoryProcedure},
+    {"QVSP_CHECKPASSWORDSTRENGTH", &checkPasswordStrengthProcedure},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "sqlcommand.h"
+#include "usercommands.h"
 
 #include "admin/adminconnection.h"
 #include "admin/installation.h"
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <exception>
+#include <stdexcept>
 
 namespace jaillogdb {
 
@@ -34,6 +36,17 @@ const char kUsage[] =
     "  sql DIR PROGRAMID STATEMENT\n"
     "                           Run one statement on the database of a program ID\n"
     "                           (CFG, JAIL, EMPMAST, ...) and print its rows.\n"
+    "  user-add DIR USERNAME PERNO\n"
+    "                           Add a user for person number PERNO (an employee record\n"
+    "                           is made when there is none); password from standard input.\n"
+    "  passwd DIR USERNAME [--change-at-login]\n"
+    "                           Set a user's password (from standard input) and lift any\n"
+    "                           lock; --change-at-login makes the user change it at once.\n"
+    "  grant DIR PERNO SUITE MODULE SECTION LEVEL\n"
+    "                           Give a person an access level (FA, LA, XX, ...).\n"
+    "  users DIR                List the users, their person numbers and locks.\n"
+    "  login DIR USERNAME       Try a login as a workstation does (password from standard\n"
+    "                           input); exit status 0 only when it succeeds.\n"
     "  help                     Show this text (also --help, -h).\n";
 
 // A command line that does not make sense: the usage follows the message.
@@ -164,6 +177,7 @@ int demoCommand(const QStringList &arguments, QTextStream &out)
                                                 "WHERE Complete = 0 AND Suspend = 0"))
         << " open watches (seed " << options.seed << ").\n";
     printInstallation(paths, out);
+    printDemoLogins(out);
     return Success;
 }
 
@@ -206,6 +220,20 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return migrateCommand(rest, out);
     if (command == QLatin1String("sql"))
         return sqlCommand(rest, out, err);
+    try {
+        if (command == QLatin1String("user-add"))
+            return userAddCommand(rest, passwordFromStdin, out, err);
+        if (command == QLatin1String("passwd"))
+            return passwdCommand(rest, passwordFromStdin, out, err);
+        if (command == QLatin1String("grant"))
+            return grantCommand(rest, out, err);
+        if (command == QLatin1String("users"))
+            return usersCommand(rest, out, err);
+        if (command == QLatin1String("login"))
+            return loginCommand(rest, passwordFromStdin, out, err);
+    } catch (const std::invalid_argument &e) {
+        throw UsageFailure(QString::fromStdString(e.what()));
+    }
     throw UsageFailure(QStringLiteral("Unknown command '%1'.").arg(command));
 }
 

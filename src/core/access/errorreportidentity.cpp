@@ -1,0 +1,7 @@
+#include "errorreportidentity.h"
+
+ErrorReportIdentity &errorReportIdentity()
+{
+    static ErrorReportIdentity identity;
+    return identity;
+}

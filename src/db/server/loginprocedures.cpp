@@ -1,0 +1,267 @@
+#include "loginprocedures.h"
+
+#include "loginpolicy.h"
+#include "passwordhash.h"
+#include "rawstatement.h"
+
+#include "db/errors.h"
+#include "db/platform.h"
+#include "db/serialdate.h"
+#include "db/server/storedproccall.h"
+#include "db/uniqueid.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+namespace jl::server {
+
+namespace {
+
+sqlite3 *handleOf(QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw EDatabaseError(QStringLiteral("The login procedures need the embedded engine."));
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+QDateTime nowOf(const ProcedureContext &context)
+{
+    return context.clock ? context.clock() : QDateTime::currentDateTime();
+}
+
+// A parameter by name, with or without the server's "@".
+TParam *findParam(StoredProcCall &call, const char *name)
+{
+    const QString plain = QLatin1String(name);
+    if (TParam *p = call.params.findParam(plain))
+        return p;
+    return call.params.findParam(QLatin1Char('@') + plain);
+}
+
+QString inText(StoredProcCall &call, const char *name)
+{
+    const TParam *p = findParam(call, name);
+    return p ? p->asString() : QString();
+}
+
+bool inBool(StoredProcCall &call, const char *name)
+{
+    const TParam *p = findParam(call, name);
+    return p && !p->isNull() && p->value().toBool();
+}
+
+void setOut(StoredProcCall &call, const char *name, const QVariant &value)
+{
+    if (TParam *p = findParam(call, name))
+        p->setValue(value);
+}
+
+// Runs a block atomically: its own immediate transaction, or a savepoint
+// inside the caller's transaction.
+class Atomic
+{
+public:
+    Atomic(sqlite3 *db, bool nested) : m_db(db), m_nested(nested)
+    {
+        RawStatement(m_db, m_nested ? "SAVEPOINT qvsp_login" : "BEGIN IMMEDIATE").exec();
+    }
+    ~Atomic()
+    {
+        if (m_done)
+            return;
+        try {
+            RawStatement(m_db, m_nested ? "ROLLBACK TO qvsp_login" : "ROLLBACK").exec();
+            if (m_nested)
+                RawStatement(m_db, "RELEASE qvsp_login").exec();
+        } catch (const EQvError &) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+    void commit()
+    {
+        RawStatement(m_db, m_nested ? "RELEASE qvsp_login" : "COMMIT").exec();
+        m_done = true;
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_nested;
+    bool m_done = false;
+};
+
+bool hasNoEmployee(const QString &perNo)
+{
+    const QString p = perNo.trimmed().toUpper();
+    return p.isEmpty() || p == QLatin1String("NOLINK") || p == QLatin1String("NO LINK");
+}
+
+struct UserRow
+{
+    bool found = false;
+    QString userName;
+    QString perNo;
+    QString stored;
+    bool hasChanged = false;
+    QDateTime changed;
+    bool changeNow = false;
+};
+
+UserRow readUser(sqlite3 *db, const QString &userName)
+{
+    RawStatement q(db, "SELECT UserName, PerNo, EncryptedPassword, PwdLastChanged, PwdChangeNow "
+                       "FROM Users WHERE UserName = ?1");
+    q.bind(1, userName);
+    UserRow row;
+    if (!q.step())
+        return row;
+    row.found = true;
+    row.userName = q.text(0).trimmed();
+    row.perNo = q.text(1);
+    row.stored = q.text(2);
+    row.hasChanged = !q.isNull(3);
+    if (row.hasChanged)
+        row.changed = jl::serialdate::toDateTime(q.real(3));
+    row.changeNow = !q.isNull(4) && q.integer(4) != 0;
+    return row;
+}
+
+LoginHistoryRow historyRow(StoredProcCall &call, const QDateTime &now, const QString &userName)
+{
+    LoginHistoryRow row;
+    row.time = now;
+    row.userName = userName;
+    row.workstation = jl::platform::computerName();
+    row.moduleName = inText(call, "ModuleName");
+    row.moduleVersion = inText(call, "ModuleVersion");
+    row.primaryLogin = inBool(call, "PrimaryLogin");
+    return row;
+}
+
+} // namespace
+
+void loginProcedure(ProcedureContext &context, StoredProcCall &call)
+{
+    sqlite3 *db = handleOf(context.db);
+    const QString userName = inText(call, "UserName").trimmed().toUpper();
+    const QString password = inText(call, "Password");
+    const QDateTime now = nowOf(context);
+    TParam &result = call.result();
+
+    Atomic atomic(db, context.inTransaction);
+    const LoginPolicy policy = LoginPolicy::read(db);
+    const LockState lock = lockStateOf(db, userName, now, policy);
+    LoginHistoryRow history = historyRow(call, now, userName);
+
+    auto refuse = [&](const char *what, const QString &message) {
+        history.outcome = QLatin1String(what);
+        history.message = message;
+        writeLoginHistory(db, history);
+        atomic.commit();
+        result.setValue(0);
+        setOut(call, "PasswordExpired", false);
+        setOut(call, "ErrorMessage", message);
+        setOut(call, "LoginSessionKey", QString());
+    };
+
+    if (userName.isEmpty()) {
+        verifyDummyPassword(password);
+        return refuse(outcome::kFailed, QStringLiteral("Invalid user name or password."));
+    }
+    if (lock.locked)
+        return refuse(outcome::kLocked, lockedMessage(policy, lock.lockedUntil));
+
+    const UserRow user = readUser(db, userName);
+    bool accepted = false;
+    if (user.found)
+        accepted = verifyPassword(user.stored, password);
+    else
+        verifyDummyPassword(password);
+    if (!accepted) {
+        if (lock.consecutiveFailures + 1 >= policy.lockoutFailures) {
+            const QDateTime until = now.addSecs(qint64(policy.lockoutMinutes) * 60);
+            return refuse(outcome::kLockout,
+                          QStringLiteral("Invalid user name or password. ")
+                              + lockedMessage(policy, until));
+        }
+        return refuse(outcome::kFailed, QStringLiteral("Invalid user name or password."));
+    }
+    if (hasNoEmployee(user.perNo)) {
+        return refuse(outcome::kNoEmployee,
+                      QStringLiteral("User '%1' is not linked to an employee. See your System "
+                                     "Administrator.").arg(user.userName));
+    }
+
+    const bool expired = user.changeNow || !user.hasChanged
+                         || user.changed.addDays(policy.passwordMaxAgeDays) <= now;
+    const QString sessionKey = history.primaryLogin ? NewUniqueKey() : QString();
+    history.outcome = QLatin1String(expired ? outcome::kExpired : outcome::kLogin);
+    history.message = expired ? QStringLiteral("The password has expired.") : QString();
+    history.sessionKey = sessionKey;
+    writeLoginHistory(db, history);
+    atomic.commit();
+    result.setValue(1);
+    setOut(call, "PasswordExpired", expired);
+    setOut(call, "ErrorMessage", history.message);
+    setOut(call, "LoginSessionKey", sessionKey);
+}
+
+void logoutProcedure(ProcedureContext &context, StoredProcCall &call)
+{
+    sqlite3 *db = handleOf(context.db);
+    const QString key = inText(call, "LoginSessionKey").trimmed();
+    TParam &result = call.result();
+    result.setValue(0);
+    if (key.isEmpty())
+        return;
+
+    Atomic atomic(db, context.inTransaction);
+    RawStatement open(db, "SELECT UserName, ModuleName, ModuleVersion, PrimaryLogin, "
+                          "(SELECT COUNT(*) FROM LoginHistory e WHERE e.LoginSessionKey = ?1 "
+                          "AND e.Outcome = 'LOGOUT') "
+                          "FROM LoginHistory WHERE LoginSessionKey = ?1 "
+                          "AND Outcome IN ('LOGIN', 'EXPIRED', 'TRUSTED LOGIN') LIMIT 1");
+    open.bind(1, key);
+    if (!open.step() || open.integer(4) > 0)
+        return;
+    LoginHistoryRow row;
+    row.time = nowOf(context);
+    row.userName = open.text(0);
+    row.workstation = jl::platform::computerName();
+    row.moduleName = open.text(1);
+    row.moduleVersion = open.text(2);
+    row.primaryLogin = open.integer(3) != 0;
+    row.outcome = QLatin1String(outcome::kLogout);
+    row.sessionKey = key;
+    writeLoginHistory(db, row);
+    atomic.commit();
+    result.setValue(1);
+}
+
+void writeLoginHistoryProcedure(ProcedureContext &context, StoredProcCall &call)
+{
+    sqlite3 *db = handleOf(context.db);
+    const QString userName = inText(call, "UserName").trimmed().toUpper();
+    const bool success = inBool(call, "Success");
+    Atomic atomic(db, context.inTransaction);
+    LoginHistoryRow row = historyRow(call, nowOf(context), userName);
+    row.outcome = QLatin1String(success ? outcome::kTrustedLogin : outcome::kTrustedFailure);
+    if (success && row.primaryLogin)
+        row.sessionKey = NewUniqueKey();
+    writeLoginHistory(db, row);
+    atomic.commit();
+    setOut(call, "LoginSessionKey", row.sessionKey);
+    call.result().setValue(0);
+}
+
+void checkPasswordStrengthProcedure(ProcedureContext &context, StoredProcCall &call)
+{
+    sqlite3 *db = handleOf(context.db);
+    const QString problem = passwordStrengthProblem(LoginPolicy::read(db),
+                                                    inText(call, "UserName"),
+                                                    inText(call, "Password"));
+    setOut(call, "ErrorMessage", problem);
+    call.result().setValue(problem.isEmpty());
+}
+
+} // namespace jl::server

@@ -1,0 +1,340 @@
+#include "usercommands.h"
+
+#include "admin/adminconnection.h"
+#include "admin/demo/demologins.h"
+#include "admin/installation.h"
+#include "db/connection/qvsqldatabase.h"
+#include "db/errors.h"
+#include "db/routines/datasetroutines.h"
+#include "db/server/loginclient.h"
+#include "db/server/loginpolicy.h"
+#include "db/settings/qvconfiginfo.h"
+#include "db/uniqueid.h"
+
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace jaillogdb {
+
+namespace {
+
+constexpr int kNameLength = 15;
+
+void expectCount(const QStringList &arguments, qsizetype count, const char *command)
+{
+    if (arguments.size() != count) {
+        throw std::invalid_argument(QStringLiteral("'%1' takes %2 argument(s), %3 given.")
+                                        .arg(QLatin1String(command)).arg(count)
+                                        .arg(arguments.size()).toStdString());
+    }
+}
+
+QString checkedName(const QString &text, const char *what)
+{
+    const QString name = text.trimmed().toUpper();
+    if (name.isEmpty() || name.size() > kNameLength) {
+        throw std::invalid_argument(QStringLiteral("The %1 must have 1 to %2 characters.")
+                                        .arg(QLatin1String(what)).arg(kNameLength)
+                                        .toStdString());
+    }
+    return name;
+}
+
+// The program's own connection layer on an installation, as a workstation uses it.
+class Installation
+{
+public:
+    explicit Installation(const QString &folder)
+        : m_paths(jl::admin::findInstallation(folder))
+        , m_config(TTessarynIni::Initialization::Deferred)
+    {
+        m_config.setOverrideIniFileName(true);
+        m_config.setTessarynIni(m_paths.settingsFile);
+        m_db.setQvConfigInfo(&m_config);
+        m_db.setProgramName(QStringLiteral("EmpMast"));
+    }
+
+    TQvSQLDatabase &db() { return m_db; }
+    const jl::admin::InstallationPaths &paths() const { return m_paths; }
+
+    QVariant value(const QString &statement, const QVariantList &values)
+    {
+        return QueryValue(m_db, statement, values);
+    }
+
+private:
+    jl::admin::InstallationPaths m_paths;
+    TQvConfigInfo m_config;
+    TQvSQLDatabase m_db;
+};
+
+// Asks twice when a person types it; the strength rules are the server's.
+std::optional<QString> newPassword(Installation &site, const QString &userName,
+                                   const PasswordSource &source, QTextStream &err)
+{
+    const auto password = source(QStringLiteral("New password for %1: ").arg(userName));
+    if (!password || password->isEmpty()) {
+        err << "jaillog-db: No password on standard input.\n";
+        return std::nullopt;
+    }
+    if (isatty(STDIN_FILENO)) {
+        const auto again = source(QStringLiteral("Type it again: "));
+        if (!again || *again != *password) {
+            err << "jaillog-db: The passwords you typed do not match.\n";
+            return std::nullopt;
+        }
+    }
+    QString problem;
+    if (!jl::server::callCheckPasswordStrength(site.db(), userName, *password, &problem)) {
+        err << "jaillog-db: " << problem << '\n';
+        return std::nullopt;
+    }
+    return password;
+}
+
+bool userExists(Installation &site, const QString &userName)
+{
+    return !site.value(QStringLiteral("SELECT UserName FROM Users WHERE UserName = :UserName"),
+                       {userName})
+                .isNull();
+}
+
+void recordPasswordSet(Installation &site, const QString &userName)
+{
+    site.db().execSql(
+        QStringLiteral("INSERT INTO LoginHistory (EventTime, UserName, Workstation, ModuleName, "
+                       "ModuleVersion, PrimaryLogin, Outcome, Message, UNIQUEKEY) VALUES "
+                       "(GETDATE(), :UserName, :Workstation, 'jaillog-db', '', 0, :Outcome, "
+                       ":Message, :UniqueKey)"),
+        {{QStringLiteral("UserName"), userName},
+         {QStringLiteral("Workstation"), QStringLiteral("jaillog-db")},
+         {QStringLiteral("Outcome"), QLatin1String(jl::server::outcome::kPasswordSet)},
+         {QStringLiteral("Message"), QStringLiteral("Password set by an administrator.")},
+         {QStringLiteral("UniqueKey"), NewUniqueKey()}});
+}
+
+} // namespace
+
+std::optional<QString> passwordFromStdin(const QString &prompt)
+{
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fputs(prompt.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!got && line.empty())
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+int userAddCommand(const QStringList &arguments, const PasswordSource &password,
+                   QTextStream &out, QTextStream &err)
+{
+    expectCount(arguments, 3, "user-add");
+    const QString userName = checkedName(arguments.at(1), "user name");
+    const QString perNo = checkedName(arguments.at(2), "person number");
+    Installation site(arguments.at(0));
+    if (userExists(site, userName)) {
+        err << "jaillog-db: The user " << userName << " exists already; use passwd to set "
+            << "the password.\n";
+        return 1;
+    }
+    const auto typed = newPassword(site, userName, password, err);
+    if (!typed)
+        return 1;
+
+    site.db().startTransaction();
+    try {
+        const bool employeeExists =
+            !site.value(QStringLiteral("SELECT PERNO FROM EMPMAST WHERE PERNO = :PerNo"),
+                        {perNo}).isNull();
+        if (!employeeExists) {
+            site.db().execSql(QStringLiteral("INSERT INTO EMPMAST (PERNO, NAME, UNIQUEKEY) "
+                                             "VALUES (:PerNo, :Name, :UniqueKey)"),
+                              {{QStringLiteral("PerNo"), perNo},
+                               {QStringLiteral("Name"), userName},
+                               {QStringLiteral("UniqueKey"), NewUniqueKey()}});
+        }
+        site.db().execSql(
+            QStringLiteral("INSERT INTO Users (UserName, PerNo, UseWindowsAuthentication, "
+                           "EncryptedPassword, PwdLastChanged, PwdChangeNow, UNIQUEKEY) VALUES "
+                           "(:UserName, :PerNo, 0, dbo.fnqv_EncryptPassword(:Password), "
+                           "GETDATE(), 0, :UniqueKey)"),
+            {{QStringLiteral("UserName"), userName},
+             {QStringLiteral("PerNo"), perNo},
+             {QStringLiteral("Password"), *typed},
+             {QStringLiteral("UniqueKey"), NewUniqueKey()}});
+        site.db().commit();
+        out << "Added the user " << userName << " with person number " << perNo
+            << (employeeExists ? "" : " (a new employee record)") << ".\n";
+    } catch (...) {
+        site.db().rollback();
+        throw;
+    }
+    return 0;
+}
+
+int passwdCommand(const QStringList &arguments, const PasswordSource &password,
+                  QTextStream &out, QTextStream &err)
+{
+    QStringList rest = arguments;
+    const bool changeAtLogin = rest.removeAll(QStringLiteral("--change-at-login")) > 0;
+    for (const QString &argument : rest) {
+        if (argument.startsWith(QLatin1String("--")))
+            throw std::invalid_argument(QStringLiteral("Unknown option '%1'.").arg(argument)
+                                            .toStdString());
+    }
+    expectCount(rest, 2, "passwd");
+    const QString userName = checkedName(rest.at(1), "user name");
+    Installation site(rest.at(0));
+    if (!userExists(site, userName)) {
+        err << "jaillog-db: There is no user " << userName << ".\n";
+        return 1;
+    }
+    const auto typed = newPassword(site, userName, password, err);
+    if (!typed)
+        return 1;
+    site.db().startTransaction();
+    try {
+        site.db().execSql(
+            QStringLiteral("UPDATE Users SET EncryptedPassword = dbo.fnqv_EncryptPassword "
+                           "(:Password), PwdLastChanged = GETDATE(), PwdChangeNow = :ChangeNow "
+                           "WHERE UserName = :UserName"),
+            {{QStringLiteral("Password"), *typed},
+             {QStringLiteral("ChangeNow"), changeAtLogin ? 1 : 0},
+             {QStringLiteral("UserName"), userName}});
+        recordPasswordSet(site, userName);
+        site.db().commit();
+    } catch (...) {
+        site.db().rollback();
+        throw;
+    }
+    out << "Set the password of " << userName
+        << (changeAtLogin ? "; it must be changed at the next login" : "")
+        << ". Any lock of the account is lifted.\n";
+    return 0;
+}
+
+int grantCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    expectCount(arguments, 6, "grant");
+    const QString perNo = checkedName(arguments.at(1), "person number");
+    const QString suite = arguments.at(2).trimmed();
+    const QString module = arguments.at(3).trimmed();
+    const QString section = arguments.at(4).trimmed();
+    const QString level = arguments.at(5).trimmed().toUpper();
+    if (suite.isEmpty() || module.isEmpty() || section.isEmpty() || level.size() != 2)
+        throw std::invalid_argument("'grant' needs a suite, module and section, and a level "
+                                    "of two letters (FA, LA, XX, ...).");
+    Installation site(arguments.at(0));
+    if (site.value(QStringLiteral("SELECT PERNO FROM EMPMAST WHERE PERNO = :PerNo"), {perNo})
+            .isNull()) {
+        err << "jaillog-db: There is no employee with person number " << perNo << ".\n";
+        return 1;
+    }
+    const QVariantHash values = {{QStringLiteral("Suite"), suite},
+                                 {QStringLiteral("Module"), module},
+                                 {QStringLiteral("Section"), section},
+                                 {QStringLiteral("Level"), level},
+                                 {QStringLiteral("PerNo"), perNo}};
+    const int updated = site.db().execSql(
+        QStringLiteral("UPDATE AccessV4 SET LEVEL = :Level WHERE SUITE = :Suite AND "
+                       "MODULE = :Module AND SECTION = :Section AND PERNO = :PerNo"),
+        values);
+    if (updated == 0) {
+        QVariantHash row = values;
+        row.insert(QStringLiteral("UniqueKey"), NewUniqueKey());
+        site.db().execSql(
+            QStringLiteral("INSERT INTO AccessV4 (SUITE, MODULE, SECTION, LEVEL, PERNO, "
+                           "UNIQUEKEY) VALUES (:Suite, :Module, :Section, :Level, :PerNo, "
+                           ":UniqueKey)"),
+            row);
+    }
+    out << "Granted " << level << " on " << suite << '/' << module << '/' << section
+        << " to person number " << perNo << ".\n";
+    return 0;
+}
+
+int usersCommand(const QStringList &arguments, QTextStream &out, QTextStream &)
+{
+    expectCount(arguments, 1, "users");
+    const auto paths = jl::admin::findInstallation(arguments.at(0));
+    jl::admin::AdminConnection connection(paths.databaseFile);
+    const auto policy = jl::server::LoginPolicy::read(connection.handle());
+    const QDateTime now = QDateTime::currentDateTime();
+    QSqlQuery query(connection.database());
+    if (!query.exec(QStringLiteral("SELECT UserName, PerNo FROM Users "
+                                   "ORDER BY UserName")))
+        throw EDatabaseError(QStringLiteral("The users cannot be read."));
+    out << "UserName\tPerNo\tLocked\n";
+    while (query.next()) {
+        const QString userName = query.value(0).toString().trimmed();
+        const auto lock = jl::server::lockStateOf(connection.handle(), userName, now, policy);
+        out << userName << '\t' << query.value(1).toString().trimmed() << '\t'
+            << (lock.locked ? QStringLiteral("locked until ")
+                                  + lock.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                            : QStringLiteral("no"))
+            << '\n';
+    }
+    return 0;
+}
+
+int loginCommand(const QStringList &arguments, const PasswordSource &password,
+                 QTextStream &out, QTextStream &err)
+{
+    expectCount(arguments, 2, "login");
+    const QString userName = arguments.at(1).trimmed().toUpper().left(kNameLength);
+    Installation site(arguments.at(0));
+    const auto typed = password(QStringLiteral("Password for %1: ").arg(userName));
+    if (!typed) {
+        err << "jaillog-db: No password on standard input.\n";
+        return 1;
+    }
+    const auto reply = jl::server::callLogin(site.db(), userName, *typed, true,
+                                             {QStringLiteral("jaillog-db"), QString()});
+    if (!reply.sessionKey.isEmpty())
+        jl::server::callLogout(site.db(), reply.sessionKey);
+    if (!reply.accepted) {
+        out << "Login refused: " << reply.errorMessage << '\n';
+        return 1;
+    }
+    if (reply.passwordExpired) {
+        out << "Password accepted, but it has expired and must be changed before the "
+            << "login can complete: " << reply.errorMessage << '\n';
+        return 1;
+    }
+    out << "Login accepted for " << userName << ".\n";
+    return 0;
+}
+
+void printDemoLogins(QTextStream &out)
+{
+    out << "Demo users (type the password as shown):\n";
+    for (const auto &login : jl::admin::demo::demoLogins()) {
+        out << "  " << QString::fromStdString(login.userName).leftJustified(12) << ' '
+            << QString::fromStdString(login.password).leftJustified(14) << ' '
+            << QString::fromStdString(login.note) << '\n';
+    }
+}
+
+} // namespace jaillogdb

@@ -1,0 +1,105 @@
+// The user commands of jaillog-db, run as a person would: passwords on
+// standard input only.
+
+#include "support/tempinstallation.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+Outcome jaillogDb(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral(JL_JAILLOG_DB), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(JaillogDbUsers, AddGrantLoginAndLock)
+{
+    TempInstallation install;
+    const QString dir = install.create().folder;
+
+    const Outcome weak = jaillogDb({"user-add", dir, "jdoe", "P100"}, "password1\n");
+    EXPECT_EQ(weak.code, 1);
+    EXPECT_TRUE(weak.err.contains("most common passwords")) << weak.err.toStdString();
+
+    const Outcome added = jaillogDb({"user-add", dir, "jdoe", "P100"}, "Gray-Heron-4\n");
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    EXPECT_EQ(install.scalar("SELECT COUNT(*) FROM EMPMAST WHERE PERNO = 'P100'").toInt(), 1);
+    EXPECT_TRUE(install.scalar("SELECT EncryptedPassword FROM Users WHERE UserName = 'JDOE'")
+                    .toString().startsWith("$argon2id$"));
+    EXPECT_EQ(jaillogDb({"user-add", dir, "JDOE", "P100"}, "Gray-Heron-4\n").code, 1)
+        << "exists already";
+
+    const Outcome granted = jaillogDb({"grant", dir, "P100", "JAIL", "JAILLOG", "RUN", "fa"});
+    EXPECT_EQ(granted.code, 0) << granted.err.toStdString();
+    jaillogDb({"grant", dir, "P100", "JAIL", "JAILLOG", "RUN", "LA"});
+    EXPECT_EQ(install.scalar("SELECT GROUP_CONCAT(LEVEL) FROM AccessV4 WHERE PERNO = 'P100'"),
+              "LA");
+    EXPECT_EQ(jaillogDb({"grant", dir, "P999", "JAIL", "JAILLOG", "RUN", "FA"}).code, 1);
+
+    const Outcome ok = jaillogDb({"login", dir, "jdoe"}, "GRAY-HERON-4\n");
+    EXPECT_EQ(ok.code, 0) << ok.out.toStdString();
+    EXPECT_FALSE(ok.out.contains("HERON", Qt::CaseInsensitive));
+
+    for (int i = 0; i < 5; ++i) {
+        const Outcome bad = jaillogDb({"login", dir, "JDOE"}, "WRONG-PASS\n");
+        EXPECT_EQ(bad.code, 1);
+        EXPECT_TRUE(bad.out.contains("Invalid user name or password.")) << bad.out.toStdString();
+    }
+    EXPECT_TRUE(jaillogDb({"users", dir}).out.contains("JDOE\tP100\tlocked until"));
+    const Outcome locked = jaillogDb({"login", dir, "JDOE"}, "GRAY-HERON-4\n");
+    EXPECT_EQ(locked.code, 1);
+    EXPECT_TRUE(locked.out.contains("locked")) << locked.out.toStdString();
+
+    const Outcome reset = jaillogDb({"passwd", dir, "JDOE", "--change-at-login"}, "Blue-Finch-8\n");
+    EXPECT_EQ(reset.code, 0) << reset.err.toStdString();
+    EXPECT_TRUE(jaillogDb({"users", dir}).out.contains("JDOE\tP100\tno"));
+    const Outcome expired = jaillogDb({"login", dir, "JDOE"}, "BLUE-FINCH-8\n");
+    EXPECT_EQ(expired.code, 1);
+    EXPECT_TRUE(expired.out.contains("expired")) << expired.out.toStdString();
+
+    EXPECT_EQ(jaillogDb({"login", dir, "JDOE"}).code, 1) << "no password on standard input";
+    EXPECT_EQ(jaillogDb({"passwd", dir, "NOBODY"}, "Blue-Finch-8\n").code, 1);
+    EXPECT_EQ(jaillogDb({"login", dir}).code, 2);
+}
+
+TEST(JaillogDbUsers, DemoUsersLogInWithTheirDocumentedPasswords)
+{
+    TempInstallation install;
+    const QString dir = install.folder();
+    const Outcome demo = jaillogDb({"demo", dir, "--entries", "10", "--inmates", "5",
+                                "--watches", "1"});
+    ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+    EXPECT_TRUE(demo.out.contains("DMORALES     SHIFT-LEAD-26")) << demo.out.toStdString();
+
+    struct Case { const char *user, *password; int code; const char *says; };
+    const Case cases[] = {
+        {"DMORALES", "SHIFT-LEAD-26", 0, "accepted"},
+        {"ADMIN", "ADMIN-DEMO-26", 0, "accepted"},
+        {"MWHITFIELD", "ON-DUTY-2026", 0, "accepted"},
+        {"APRUITT", "ON-DUTY-2026", 1, "expired"},
+        {"VTEMP", "ON-DUTY-2026", 1, "not linked to an employee"},
+        {"MWHITFIELD", "SHIFT-LEAD-26", 1, "Invalid user name or password."},
+    };
+    for (const Case &c : cases) {
+        const Outcome login = jaillogDb({"login", dir, c.user}, QByteArray(c.password) + "\n");
+        EXPECT_EQ(login.code, c.code) << c.user;
+        EXPECT_TRUE(login.out.contains(c.says)) << login.out.toStdString();
+    }
+}
+
+} // namespace
