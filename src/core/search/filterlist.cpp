@@ -1,0 +1,360 @@
+#include "filterlist.h"
+
+#include "db/dataset/qvmsquery.h"
+#include "db/errors.h"
+
+#include <QRegularExpression>
+
+using namespace jl::search;
+
+namespace {
+
+// Sets a flag for the duration of one update pass, also when it fails.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope &) = delete;
+    FlagScope &operator=(const FlagScope &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+struct StateEntry
+{
+    QString fieldName;
+    QString state;
+};
+
+// The 0x02...0x03 entries of a list's state string; nested lists stay inside
+// their entry and text outside every entry is ignored.
+QList<StateEntry> stateEntries(const QString &text)
+{
+    QList<StateEntry> entries;
+    QString current;
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c == kEntryStart) {
+            if (depth == 0)
+                current.clear();
+            else
+                current += c;
+            ++depth;
+        } else if (c == kEntryEnd) {
+            if (depth == 1) {
+                const qsizetype separator = current.indexOf(kItemSeparator);
+                if (separator < 0)
+                    entries.append({current, QString()});
+                else
+                    entries.append({current.left(separator), current.mid(separator + 1)});
+                current.clear();
+            } else {
+                current += c;
+            }
+            depth = qMax(0, depth - 1);
+        } else {
+            current += c;
+        }
+    }
+    return entries;
+}
+
+bool listed(const QList<int> &groupIndexes, int group)
+{
+    return groupIndexes.contains(group);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TBaseFilterList
+
+void TBaseFilterList::Insert(int index, std::unique_ptr<TFilter> filter)
+{
+    m_items.insert(m_items.begin() + qBound(0, index, Count()), std::move(filter));
+}
+
+int TBaseFilterList::IndexOf(const TFilter *filter) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (m_items[i].get() == filter)
+            return i;
+    }
+    return -1;
+}
+
+void TBaseFilterList::Remove(TFilter *filter)
+{
+    const int index = IndexOf(filter);
+    if (index >= 0)
+        m_items.erase(m_items.begin() + index);
+}
+
+TFilter *TBaseFilterList::FindByFieldName(const QString &sFieldName) const
+{
+    for (const auto &filter : m_items) {
+        if (filter->FieldName().compare(sFieldName, Qt::CaseInsensitive) == 0)
+            return filter.get();
+    }
+    return nullptr;
+}
+
+QString TBaseFilterList::FilterStr()
+{
+    QString text;
+    int previousGroup = -9999;
+    for (int i = 0; i < Count(); ++i) {
+        TFilter &filter = *m_items[i];
+        if (!filter.Enabled())
+            continue;
+        const QString condition = filter.FilterStr();
+        if (condition.isEmpty())
+            continue;
+        QString opening;
+        QString closing;
+        if (filter.GroupIndex() != previousGroup) {
+            opening = QStringLiteral("(");
+            if (!text.isEmpty())
+                closing = QStringLiteral(")");
+        }
+        QString word;
+        if (!text.isEmpty()) {
+            const bool orWord = (i == 1 && m_items[0]->Conjunction() == fcOr)
+                                || filter.Conjunction() == fcOr;
+            word = orWord ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+        }
+        text += closing + word + opening + condition;
+        previousGroup = filter.GroupIndex();
+    }
+    if (!text.isEmpty())
+        text += QLatin1Char(')');
+    return text;
+}
+
+QString TBaseFilterList::StateStr()
+{
+    QString state;
+    for (const auto &filter : m_items) {
+        if (!filter->Enabled() || filter->FilterStr().isEmpty())
+            continue;
+        state += kEntryStart + filter->FieldName() + kItemSeparator + filter->StateStr()
+                 + kEntryEnd;
+    }
+    return state;
+}
+
+void TBaseFilterList::setStateStr(const QString &state)
+{
+    const QList<StateEntry> entries = stateEntries(state);
+    ResetAllValues({ftFilter});
+    for (const StateEntry &entry : entries) {
+        TFilter *filter = FindByFieldName(entry.fieldName);
+        if (!filter)
+            continue;
+        filter->setFilterInUse(true);
+        filter->setStateStr(entry.state);
+    }
+}
+
+QString TBaseFilterList::Summary()
+{
+    QStringList lines;
+    for (const auto &filter : m_items) {
+        if (!filter->Enabled())
+            continue;
+        const QString line = filter->Summary();
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+bool TBaseFilterList::Modified() const
+{
+    for (const auto &filter : m_items) {
+        if (filter->Modified())
+            return true;
+    }
+    return false;
+}
+
+void TBaseFilterList::setModified(bool value)
+{
+    for (const auto &filter : m_items)
+        filter->setModified(value);
+}
+
+bool TBaseFilterList::Enabled() const
+{
+    for (const auto &filter : m_items) {
+        if (filter->Enabled())
+            return true;
+    }
+    return false;
+}
+
+void TBaseFilterList::setEnabled(bool value)
+{
+    for (const auto &filter : m_items)
+        filter->setEnabled(value);
+}
+
+bool TBaseFilterList::IsFiltered(const TSetofFilterType &filterTypes) const
+{
+    for (const auto &filter : m_items) {
+        if (filter->Enabled() && filterTypes.contains(filter->FilterType()))
+            return true;
+    }
+    return false;
+}
+
+void TBaseFilterList::ResetAllValues(const TSetofFilterType &filterTypes)
+{
+    for (const auto &filter : m_items) {
+        if (!filterTypes.contains(filter->FilterType()) || filter->Mask())
+            continue;
+        filter->ResetValue();
+        filter->setFilterInUse(false);
+    }
+}
+
+void TBaseFilterList::UndoAllChanges()
+{
+    for (const auto &filter : m_items)
+        filter->UndoChanges();
+}
+
+void TBaseFilterList::UpdateAllFromControls()
+{
+    if (m_updatingControls || m_updatingFromControls)
+        return;
+    FlagScope scope(m_updatingFromControls);
+    for (const auto &filter : m_items)
+        filter->UpdateFromControls();
+}
+
+void TBaseFilterList::UpdateAllControls()
+{
+    if (m_updatingControls || m_updatingFromControls)
+        return;
+    FlagScope scope(m_updatingControls);
+    for (const auto &filter : m_items)
+        filter->UpdateControls();
+}
+
+bool TBaseFilterList::GetGroupsEnabled(const QList<int> &groupIndexes) const
+{
+    for (const auto &filter : m_items) {
+        if (listed(groupIndexes, filter->GroupIndex()) && filter->Enabled())
+            return true;
+    }
+    return false;
+}
+
+void TBaseFilterList::SetGroupsEnabled(const QList<int> &groupIndexes, bool value)
+{
+    for (const auto &filter : m_items) {
+        if (listed(groupIndexes, filter->GroupIndex()))
+            filter->setEnabled(value);
+    }
+}
+
+void TBaseFilterList::SetGroupsEnabledToDefault(const QList<int> &groupIndexes)
+{
+    for (const auto &filter : m_items)
+        filter->SetGroupsEnabledToDefault(groupIndexes);
+}
+
+void TBaseFilterList::ResetGroupsValues(const QList<int> &groupIndexes)
+{
+    for (const auto &filter : m_items) {
+        if (listed(groupIndexes, filter->GroupIndex()))
+            filter->ResetValue();
+    }
+}
+
+void TBaseFilterList::SetAllEnabledCheckBoxToDefault(bool useDefault)
+{
+    for (const auto &filter : m_items)
+        filter->SetEnabledCheckBoxToDefault(useDefault);
+}
+
+void TBaseFilterList::SetAllEnabledToDefault()
+{
+    for (const auto &filter : m_items)
+        filter->SetEnabledToDefault();
+}
+
+// ---------------------------------------------------------------- TFilterList
+
+QString TFilterList::FilterStr()
+{
+    const QString condition = TBaseFilterList::FilterStr();
+    return condition.isEmpty() ? m_entireDataSetCondition : condition;
+}
+
+QString TFilterList::LimitedFirstLine(const QString &line, int resultsLimit)
+{
+    const QString trimmed = line.trimmed();
+    static const QRegularExpression select(QStringLiteral("^SELECT\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression top(QStringLiteral("^SELECT\\s+TOP\\s+(\\S+)\\s?"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto topMatch = top.match(trimmed);
+    if (resultsLimit > 0) {
+        if (select.match(trimmed).hasMatch() && !topMatch.hasMatch())
+            return QStringLiteral("SELECT TOP ") + QString::number(resultsLimit)
+                   + QLatin1Char(' ') + trimmed.mid(6);
+    } else if (topMatch.hasMatch()) {
+        return QStringLiteral("SELECT ") + trimmed.mid(topMatch.capturedEnd());
+    }
+    return line;
+}
+
+void TFilterList::openWithCondition(const QString &condition, bool limitRows)
+{
+    if (!m_dataSet)
+        throw EQvError(QStringLiteral("The search has no dataset to open."));
+    QStringList lines = m_dataSet->sql();
+    qsizetype where = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed().compare(QLatin1String("WHERE"), Qt::CaseInsensitive) == 0) {
+            where = i;
+            break;
+        }
+    }
+    // Without its own condition line the search would run unfiltered.
+    if (where < 0 || where + 1 >= lines.size()) {
+        throw EQvError(QStringLiteral("%1: the statement has no line after a line \"WHERE\" "
+                                      "for the search condition.")
+                           .arg(m_dataSet->objectName()));
+    }
+    lines[where + 1] = condition;
+    if (limitRows)
+        lines[0] = LimitedFirstLine(lines[0], m_resultsLimit);
+    m_dataSet->setSQL(lines);
+    m_dataSet->open();
+}
+
+void TFilterList::ApplyFilter()
+{
+    openWithCondition(FilterStr(), true);
+}
+
+void TFilterList::OpenEmptyDataSet()
+{
+    openWithCondition(m_emptyDataSetCondition, false);
+}
+
+// ---------------------------------------------------------------- TSubQueryFilterList
+
+QString TSubQueryFilterList::FinalSQL()
+{
+    const QString condition = TBaseFilterList::FilterStr();
+    if (condition.isEmpty())
+        return {};
+    QString sql = m_sql.join(QLatin1Char('\n'));
+    sql.replace(QStringLiteral("&Where"), condition, Qt::CaseInsensitive);
+    return sql.trimmed();
+}
