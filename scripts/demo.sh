@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and creates (once) a demo installation in demo/.
+# Builds everything, creates (once) a demo installation in demo/ and starts
+# the program on it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh"
@@ -7,5 +8,7 @@ demo="$root/demo"
 if [ ! -e "$demo/Tessaryn.Cfg/Tessaryn.ini" ]; then
     "$root/build/src/tools/jaillog-db/jaillog-db" demo "$demo"
 else
-    echo "Demo installation already in $demo"
+    echo "Demo installation already in $demo (delete the folder for a fresh one)."
+    echo "Demo users: MWHITFIELD / ON-DUTY-2026 (officer), DMORALES / SHIFT-LEAD-26 (supervisor)."
 fi
+TESSARYN_INI="$demo/Tessaryn.Cfg/Tessaryn.ini" exec "$root/build/src/app/jaillog" "$@"
