@@ -3,6 +3,7 @@
 #include "admin/adminconnection.h"
 #include "admin/demo/demologins.h"
 #include "admin/installation.h"
+#include "db/connection/transactionscope.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/errors.h"
 #include "db/routines/datasetroutines.h"
@@ -163,34 +164,29 @@ int userAddCommand(const QStringList &arguments, const PasswordSource &password,
     if (!typed)
         return 1;
 
-    site.db().startTransaction();
-    try {
-        const bool employeeExists =
-            !site.value(QStringLiteral("SELECT PERNO FROM EMPMAST WHERE PERNO = :PerNo"),
-                        {perNo}).isNull();
-        if (!employeeExists) {
-            site.db().execSql(QStringLiteral("INSERT INTO EMPMAST (PERNO, NAME, UNIQUEKEY) "
-                                             "VALUES (:PerNo, :Name, :UniqueKey)"),
-                              {{QStringLiteral("PerNo"), perNo},
-                               {QStringLiteral("Name"), userName},
-                               {QStringLiteral("UniqueKey"), NewUniqueKey()}});
-        }
-        site.db().execSql(
-            QStringLiteral("INSERT INTO Users (UserName, PerNo, UseWindowsAuthentication, "
-                           "EncryptedPassword, PwdLastChanged, PwdChangeNow, UNIQUEKEY) VALUES "
-                           "(:UserName, :PerNo, 0, dbo.fnqv_EncryptPassword(:Password), "
-                           "GETDATE(), 0, :UniqueKey)"),
-            {{QStringLiteral("UserName"), userName},
-             {QStringLiteral("PerNo"), perNo},
-             {QStringLiteral("Password"), *typed},
-             {QStringLiteral("UniqueKey"), NewUniqueKey()}});
-        site.db().commit();
-        out << "Added the user " << userName << " with person number " << perNo
-            << (employeeExists ? "" : " (a new employee record)") << ".\n";
-    } catch (...) {
-        site.db().rollback();
-        throw;
+    TransactionScope transaction(site.db());
+    const bool employeeExists =
+        !site.value(QStringLiteral("SELECT PERNO FROM EMPMAST WHERE PERNO = :PerNo"),
+                    {perNo}).isNull();
+    if (!employeeExists) {
+        site.db().execSql(QStringLiteral("INSERT INTO EMPMAST (PERNO, NAME, UNIQUEKEY) "
+                                         "VALUES (:PerNo, :Name, :UniqueKey)"),
+                          {{QStringLiteral("PerNo"), perNo},
+                           {QStringLiteral("Name"), userName},
+                           {QStringLiteral("UniqueKey"), NewUniqueKey()}});
     }
+    site.db().execSql(
+        QStringLiteral("INSERT INTO Users (UserName, PerNo, UseWindowsAuthentication, "
+                       "EncryptedPassword, PwdLastChanged, PwdChangeNow, UNIQUEKEY) VALUES "
+                       "(:UserName, :PerNo, 0, dbo.fnqv_EncryptPassword(:Password), "
+                       "GETDATE(), 0, :UniqueKey)"),
+        {{QStringLiteral("UserName"), userName},
+         {QStringLiteral("PerNo"), perNo},
+         {QStringLiteral("Password"), *typed},
+         {QStringLiteral("UniqueKey"), NewUniqueKey()}});
+    transaction.commit();
+    out << "Added the user " << userName << " with person number " << perNo
+        << (employeeExists ? "" : " (a new employee record)") << ".\n";
     return 0;
 }
 
@@ -214,21 +210,16 @@ int passwdCommand(const QStringList &arguments, const PasswordSource &password,
     const auto typed = newPassword(site, userName, password, err);
     if (!typed)
         return 1;
-    site.db().startTransaction();
-    try {
-        site.db().execSql(
-            QStringLiteral("UPDATE Users SET EncryptedPassword = dbo.fnqv_EncryptPassword "
-                           "(:Password), PwdLastChanged = GETDATE(), PwdChangeNow = :ChangeNow "
-                           "WHERE UserName = :UserName"),
-            {{QStringLiteral("Password"), *typed},
-             {QStringLiteral("ChangeNow"), changeAtLogin ? 1 : 0},
-             {QStringLiteral("UserName"), userName}});
-        recordPasswordSet(site, userName);
-        site.db().commit();
-    } catch (...) {
-        site.db().rollback();
-        throw;
-    }
+    TransactionScope transaction(site.db());
+    site.db().execSql(
+        QStringLiteral("UPDATE Users SET EncryptedPassword = dbo.fnqv_EncryptPassword "
+                       "(:Password), PwdLastChanged = GETDATE(), PwdChangeNow = :ChangeNow "
+                       "WHERE UserName = :UserName"),
+        {{QStringLiteral("Password"), *typed},
+         {QStringLiteral("ChangeNow"), changeAtLogin ? 1 : 0},
+         {QStringLiteral("UserName"), userName}});
+    recordPasswordSet(site, userName);
+    transaction.commit();
     out << "Set the password of " << userName
         << (changeAtLogin ? "; it must be changed at the next login" : "")
         << ". Any lock of the account is lifted.\n";
