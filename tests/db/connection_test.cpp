@@ -1,4 +1,5 @@
 #include "db/connection/qvsqldatabase.h"
+#include "db/connection/transactionscope.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/dataset/qvmsstoredproc.h"
 #include "db/errors.h"
@@ -335,6 +336,29 @@ TEST(RecordLocks, ARowIsOneLockWhicheverDatabaseReachesIt)
     first->cancel();
     second->edit();
     second->cancel();
+}
+
+} // namespace
+
+namespace {
+
+TEST(TransactionScope, RollsBackUnlessCommitted)
+{
+    TempDatabase temp(kRoster);
+    auto db = temp.connect();
+    try {
+        TransactionScope transaction(*db);
+        db->execSql("INSERT INTO Roster VALUES ('K3', 'THREE')");
+        throw EQvError("interrupted");
+    } catch (const EQvError &) {
+    }
+    EXPECT_FALSE(db->inTransaction());
+    {
+        TransactionScope transaction(*db);
+        db->execSql("INSERT INTO Roster VALUES ('K4', 'FOUR')");
+        transaction.commit();
+    }
+    EXPECT_EQ(query(*db, "SELECT COUNT(*) AS N FROM Roster")->fields(0).asInteger(), 3);
 }
 
 } // namespace
