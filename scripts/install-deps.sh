@@ -7,10 +7,11 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
     qt6-multimedia-dev gstreamer1.0-plugins-good
-    libhunspell-dev hunspell-en-us libsndfile1-dev
+    libhunspell-dev hunspell-en-us libsndfile1-dev libchm-dev
     libsqlite3-dev libsodium-dev libcurl4-openssl-dev libboost-stacktrace-dev
     tdsodbc unixodbc-dev postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
+    binutils xdg-utils
     xvfb xdotool imagemagick poppler-utils
 )
 
