@@ -4,6 +4,7 @@
 #include "core/access/dmaccess.h"
 #include "core/ui/userinteraction.h"
 #include "db/errors.h"
+#include "gui/errorreport/errorreporting.h"
 #include "gui/access/accesspasswordchecks.h"
 #include "gui/access/dialogloginprompts.h"
 #include "gui/ui/widgetuserinteraction.h"
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Jail Log"));
     WidgetUserInteraction interaction;
     setUserInteraction(&interaction);
+    // After the seam: errors that are not reported show through it.
+    ErrorReportingInstallation errorReporting;
 
     try {
         TdtmAccess access;
@@ -23,6 +26,7 @@ int main(int argc, char **argv)
         AccessPasswordChecks checks(&access);
         DialogLoginPrompts prompts(checks);
         access.setLoginPrompts(&prompts);
+        access.setErrorReporter([](const EQvError &e) { jl::errorreport::reportError(e); });
 
         const QStringList args = QApplication::arguments();
         const QString user = args.size() > 1 ? access.SetUserName(args.at(1), true)
@@ -45,9 +49,10 @@ int main(int argc, char **argv)
                 .arg(user, access.GetLoginOFFNAME(user), run));
         dtmAccess = nullptr;
         return 0;
-    } catch (const EQvError &e) {
+    } catch (...) {
+        // One report for whatever ended the start-up; the process then ends.
         dtmAccess = nullptr;
-        userInteraction().error(e.message());
+        jl::errorreport::reportCurrentError();
         return 1;
     }
 }

@@ -1,0 +1,77 @@
+#include "reportdestination.h"
+
+#include "db/errors.h"
+#include "db/settings/inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace jl::errorreport {
+
+QStringList ReportDestination::secrets() const
+{
+    QStringList list;
+    for (const QString &s : {smtpPassword, webPassword}) {
+        if (!s.isEmpty())
+            list << s;
+    }
+    return list;
+}
+
+ReportDestination defaultDestination(const ReportInstallation &installation,
+                                     const QString &productName)
+{
+    ReportDestination d;
+    d.method = ReportDestination::Http;
+    d.emailDestAddress = installation.supportMailbox;
+    d.subject = QStringLiteral("Technical support from: ") + productName;
+    d.message = QStringLiteral("An untrapped exception occured, see attached log and "
+                               "screenshot for more details.");
+    d.smtpFrom = installation.noReplySender;
+    d.smtpHost = installation.supportMailServer;
+    d.url = installation.reportUrl;
+    d.webPort = 80;
+    d.mailProgram = installation.mailProgram;
+    return d;
+}
+
+ReportDestination readDestination(const QString &folder,
+                                  const ReportInstallation &installation,
+                                  const QString &productName)
+{
+    ReportDestination d = defaultDestination(installation, productName);
+    const QString path = QDir(folder).filePath(QLatin1String(DestinationFileName));
+    if (!QFileInfo::exists(path))
+        return d;
+    settings::IniFile ini;
+    try {
+        ini = settings::IniFile::load(path);
+    } catch (const EQvError &) {
+        return d;  // unreadable counts as missing: reporting must not fail over it
+    }
+    const QString s = QStringLiteral("ErrorReporting");
+    const int method = ini.readInteger(s, QStringLiteral("Method"), ReportDestination::Http);
+    if (method < ReportDestination::Off || method > ReportDestination::Ftp)
+        return d;
+    d.method = method;
+    d.emailDestAddress = ini.readString(s, QStringLiteral("EmailDestAddress"),
+                                        d.emailDestAddress);
+    d.subject = ini.readString(s, QStringLiteral("Subject"), d.subject);
+    d.message = ini.readString(s, QStringLiteral("Message"), d.message);
+    d.smtpFrom = ini.readString(s, QStringLiteral("SMTPFrom"), d.smtpFrom);
+    d.smtpHost = ini.readString(s, QStringLiteral("SMTPHost"), d.smtpHost);
+    d.smtpPort = ini.readInteger(s, QStringLiteral("SMTPPort"), 25);
+    d.smtpUserId = ini.readString(s, QStringLiteral("SMTPUserID"), {});
+    d.smtpPassword = ini.readString(s, QStringLiteral("SMTPPassword"), {});
+    d.url = ini.readString(s, QStringLiteral("URL"), d.url);
+    d.webUser = ini.readString(s, QStringLiteral("WebUser"), {});
+    d.webPassword = ini.readString(s, QStringLiteral("WebPassword"), {});
+    const int defaultPort = method == ReportDestination::Https ? 443
+                            : method == ReportDestination::Ftp ? 21
+                                                               : 80;
+    d.webPort = ini.readInteger(s, QStringLiteral("WebPort"), defaultPort);
+    d.mailProgram = ini.readString(s, QStringLiteral("MailProgram"), d.mailProgram);
+    return d;
+}
+
+} // namespace jl::errorreport

@@ -1,0 +1,33 @@
+#include "secretmask.h"
+
+#include <QRegularExpression>
+
+namespace jl::errorreport {
+
+QString maskConnectionPasswords(const QString &text)
+{
+    static const QRegularExpression entry(
+        QStringLiteral(R"((\b(?:password|pwd)\s*=\s*)("[^"]*"|'[^']*'|\{[^}]*\}|[^;\r\n]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString result = text;
+    result.replace(entry, QStringLiteral("\\1") + QLatin1String(Mask));
+    return result;
+}
+
+bool isSecretKey(const QString &key)
+{
+    static const QRegularExpression secret(QStringLiteral("password|pwd|secret|passphrase"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return secret.match(key).hasMatch();
+}
+
+QString scrubSecrets(QString text, const QStringList &secrets)
+{
+    for (const QString &secret : secrets) {
+        if (secret.size() >= 4)
+            text.replace(secret, QLatin1String(Mask));
+    }
+    return text;
+}
+
+} // namespace jl::errorreport
