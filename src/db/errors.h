@@ -39,6 +39,13 @@ public:
     using EQvError::EQvError;
 };
 
+// A value that does not fit the field it is entered into.
+class EDBEditError : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // A statement uses a construct the dialect of the backend cannot express.
 class ETranslationError : public EDatabaseError
 {

@@ -383,3 +383,19 @@ TEST(OutdatedQuery, QueriesStillUsingIndexOrTablePropertiesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetTest, ValuesThatDoNotFitTheFieldAreEntryErrors)
+{
+    auto q = roster();
+    q->open();
+    q->edit();
+    EXPECT_THROW(q->fieldByName("AGE").setAsString("twenty"), EDBEditError);
+    EXPECT_THROW(q->fieldByName("BOOKED").setAsString("not a date"), EDBEditError);
+    q->fieldByName("AGE").setAsString("42");
+    EXPECT_EQ(q->fieldByName("AGE").asInteger(), 42);
+    q->cancel();
+}
+
+} // namespace

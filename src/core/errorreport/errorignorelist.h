@@ -6,15 +6,6 @@
 #include <typeindex>
 #include <vector>
 
-// A value typed into a field that the field cannot take. The data access layer
-// raises it while a field is edited; the user corrects the entry, so it is shown
-// as a plain message and never reported.
-class EDBEditError : public EDatabaseError
-{
-public:
-    using EDatabaseError::EDatabaseError;
-};
-
 namespace jl::errorreport {
 
 // Error classes shown as plain messages instead of reports. The exact class

@@ -151,7 +151,7 @@ QVariant TField::coerce(const QVariant &value) const
         bool ok = false;
         const qint64 n = value.toLongLong(&ok);
         if (!ok)
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value")
+            throw EDBEditError(QStringLiteral("'%1' is not a valid integer value")
                                      .arg(value.toString()));
         return n;
     }
@@ -161,7 +161,7 @@ QVariant TField::coerce(const QVariant &value) const
         bool ok = false;
         const double d = value.toDouble(&ok);
         if (!ok)
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value")
+            throw EDBEditError(QStringLiteral("'%1' is not a valid floating point value")
                                      .arg(value.toString()));
         return d;
     }
@@ -170,7 +170,7 @@ QVariant TField::coerce(const QVariant &value) const
             bool ok = false;
             const bool b = textToBool(value.toString(), &ok);
             if (!ok)
-                throw EDatabaseError(QStringLiteral("'%1' is not a valid boolean value")
+                throw EDBEditError(QStringLiteral("'%1' is not a valid boolean value")
                                          .arg(value.toString()));
             return b;
         }
@@ -183,7 +183,7 @@ QVariant TField::coerce(const QVariant &value) const
             return value;
         const QDateTime dt = value.toDateTime();
         if (!dt.isValid())
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid date and time")
+            throw EDBEditError(QStringLiteral("'%1' is not a valid date and time")
                                      .arg(value.toString()));
         return dt;
     }

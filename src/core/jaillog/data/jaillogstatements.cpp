@@ -1,0 +1,172 @@
+#include "jaillogstatements.h"
+
+#include "db/dialect/sqltext.h"
+
+namespace jl::jaillog {
+
+namespace {
+
+// The columns of an entry both log views show, after JAILLOGNO, DATE and TIME.
+const QString kEntryColumns = QStringLiteral(
+    "EntryDateTime, LOGENTRY, OFFICER, PERNO, USERNAME, PRIORITY, LOGCODE, CODEDESC, FACICODE, "
+    "FACILITY, DOORMSCODE, DOORMSDESC, OccurrenceDateTime, VIC_UPDATE");
+
+QString firstLine(const QString &functionOwner, const QString &tail)
+{
+    return QStringLiteral("SELECT JAILLOGNO, %1JustTheDate(DATE) AS DATE, %1JustTheTime(TIME) "
+                          "AS TIME, %2, %3")
+        .arg(functionOwner, kEntryColumns, tail);
+}
+
+// The computed columns the log grids paint. An EXISTS per shown row reads a
+// few index entries, where a join with the distinct linked entry numbers
+// would first gather every link there is.
+QStringList computedColumns()
+{
+    return {
+        QStringLiteral("  CASE WHEN PRIORITY = 1 THEN 0 WHEN PRIORITY = 0 THEN 1 ELSE NULL END "
+                       "AS priorityLight,"),
+        QStringLiteral("  CASE WHEN EXISTS (SELECT 1 FROM JL_JB_XREF x (READUNCOMMITTED) WHERE "
+                       "x.JAILOGNO = a.JAILLOGNO) THEN 1 ELSE 0 END AS hasInmates,"),
+        QStringLiteral("  CONVERT(char(1), '') AS CodeColor"),
+    };
+}
+
+// The newest check of the watch in the current row. Asked per watch shown,
+// it reads that watch's index entries only, where grouping every watch entry
+// of the jail would read them all.
+const QString kLastCheck = QStringLiteral(
+    "(SELECT MAX(e.OccurrenceDateTime) FROM JBLOG e (readuncommitted) WHERE e.WatchLogFKey = "
+    "w.UniqueKey AND e.OccurrenceDateTime IS NOT NULL AND e.WatchLogFKey <> '')");
+
+} // namespace
+
+QStringList LogViewStatement(TJailLogKind kind)
+{
+    // The activity view takes its date functions from the configuration
+    // database, the supervisor view from the jail database; both have them.
+    const QString owner = kind == TJailLogKind::Supervisor ? QStringLiteral("dbo.")
+                                                           : QStringLiteral("cfg.dbo.");
+    QStringList lines{firstLine(owner, QStringLiteral("UNIQUEKEY, LogAudioEntry, RUNNINGCOUNT, "
+                                                      "WatchLogFKey, ConditionAttitudeFKey,"))};
+    lines << computedColumns();
+    lines << QStringLiteral("FROM JBLOG a (ReadUncommitted)") << QStringLiteral("WHERE")
+          << QStringLiteral("1 = 1") << JailLogCondition(kind) << QStringLiteral("&UserFilter")
+          << QStringLiteral("ORDER BY EntryDateTime DESC");
+    return lines;
+}
+
+QStringList WatchListStatement()
+{
+    return {
+        QStringLiteral("SELECT w.UniqueKey, w.WatchStart, w.WatchEnd, b.BookNo, b.TVRAID, "
+                       "b.LName, b.FName, b.MName, b.CellNo,"),
+        QStringLiteral("  ") + kLastCheck + QStringLiteral(" AS LastEntry,"),
+        QStringLiteral("  c.Description, b.Facility, cd.DormCode, cd.DormDesc,"),
+        QStringLiteral("  CASE WHEN ") + kLastCheck
+            + QStringLiteral(" IS NULL THEN 0 ELSE 1 END AS hasLogs,"),
+        QStringLiteral("  CASE WHEN ") + kLastCheck
+            + QStringLiteral(" IS NULL THEN 0 ELSE c.TimeInterval - DATEDIFF(minute, ")
+            + kLastCheck + QStringLiteral(", GETDATE()) END AS NextEntry"),
+        QStringLiteral("FROM JBWatchLog w (readuncommitted)"),
+        QStringLiteral("  JOIN JailBook b (readuncommitted) ON w.BookNo = b.BookNo"),
+        QStringLiteral("  JOIN CfgCell cc (readuncommitted) ON b.CellKey = cc.CellKey"),
+        QStringLiteral("  JOIN CfgDorms cd (readuncommitted) ON cc.DormCode = cd.DormCode and "
+                       "cc.FacilityId = cd.FacilityId"),
+        QStringLiteral("  LEFT OUTER JOIN CfgWatchType c (readuncommitted) ON w.WatchTypeFKey = "
+                       "c.UniqueKey"),
+        QStringLiteral("WHERE"),
+        QStringLiteral("1 = 1"),
+        QStringLiteral("AND Complete = 0 AND Suspend = 0"),
+        QStringLiteral("&UserFilter"),
+        QStringLiteral("ORDER BY NextEntry"),
+    };
+}
+
+QStringList WatchEntriesStatement()
+{
+    QStringList lines{firstLine(QStringLiteral("cfg.dbo."),
+                                QStringLiteral("LogAudioEntry, RUNNINGCOUNT, WatchLogFKey, "
+                                               "ca.Description, a.CellNo,"))};
+    lines << computedColumns();
+    lines << QStringLiteral("FROM JBLOG a (ReadUncommitted)")
+          << QStringLiteral("  LEFT OUTER JOIN CfgConditionAttitude ca (ReadUncommitted) ON "
+                            "a.ConditionAttitudeFKey = ca.UniqueKey")
+          << QStringLiteral("WHERE WatchLogFKey = :WatchLogFKey") << QStringLiteral("&UserFilter")
+          << QStringLiteral("ORDER BY EntryDateTime DESC");
+    return lines;
+}
+
+QStringList LinkedInmatesStatement()
+{
+    return {
+        QStringLiteral("SELECT X.BOOKNO, X.MNINO, X.JAILOGNO, X.UNIQUEKEY, U.LNAME, U.FNAME, "
+                       "U.MNAME, U.Title, U.DOB, U.Sex, U.Race, U.JUVENILE, U.CELLNO"),
+        QStringLiteral("FROM JL_JB_XREF X (READUNCOMMITTED), JAILBOOK_JBHISTO_VIEW U "
+                       "(READUNCOMMITTED)"),
+        QStringLiteral("WHERE X.BOOKNO = U.BOOKNO AND X.JAILOGNO = :JAILLOGNO"),
+        QStringLiteral("ORDER BY U.LNAME, U.FNAME, U.MNAME"),
+    };
+}
+
+QStringList SpecificJailLogStatement()
+{
+    return {
+        QStringLiteral("SELECT JAILLOGNO, DATE, TIME, EntryDateTime, OccurrenceDateTime, "
+                       "LOGENTRY, LogAudioEntry, OFFICER, PERNO, USERNAME, PRIORITY, LOGCODE, "
+                       "CODEDESC, FACICODE, FACILITY, DOORMSCODE, DOORMSDESC, RUNNINGCOUNT, "
+                       "SupervisorLog, WatchLogFKey, CellNo, ConditionAttitudeFKey, VIC_UPDATE, "
+                       "UNIQUEKEY"),
+        QStringLiteral("FROM JBLOG"),
+        QStringLiteral("WHERE JAILLOGNO = :JAILLOGNO"),
+    };
+}
+
+QStringList InsertLinkStatement()
+{
+    return {QStringLiteral("INSERT INTO JL_JB_XREF (JAILOGNO, BOOKNO, MNINO, UNIQUEKEY)"),
+            QStringLiteral("VALUES (:JAILOGNO, :BOOKNO, :MNINO, :UNIQUEKEY)")};
+}
+
+QStringList DeleteLinkStatement()
+{
+    return {QStringLiteral("DELETE FROM JL_JB_XREF"),
+            QStringLiteral("WHERE BOOKNO = :BOOKNO AND JAILOGNO = :JAILOGNO")};
+}
+
+QStringList JailBookStatement()
+{
+    return {QStringLiteral("SELECT BOOKNO, TVRAID, LNAME, FNAME, MNAME, TITLE, FACICODE, "
+                           "FACILITY, UNIQUEKEY, JUVENILE FROM JAILBOOK (readuncommitted)")};
+}
+
+QStringList InmatesListStatement()
+{
+    return {QStringLiteral("SELECT C.FACILITYID, C.DORMCODE, BOOKNO, TVRAID, LNAME, FNAME, "
+                           "MNAME FROM JAILBOOK J INNER JOIN CFGCELL C ON J.CELLKEY = C.CELLKEY"),
+            QStringLiteral("ORDER BY C.FACILITYID, C.DORMCODE, LNAME")};
+}
+
+QStringList TransLogStatement()
+{
+    return {QStringLiteral("SELECT TOP 1 KEY1, KEY2, KEY3, NOTE1, NOTE2, NOTE3, USER_ID, "
+                           "USER_KEY, EVENT, EVENT_TABLE, EVENT_STAMP, EVENT_DATE, EVENT_TIME, "
+                           "UNIQUEKEY FROM JAILTRANSLOG (readuncommitted)")};
+}
+
+QStringList AssignedCountStatement()
+{
+    return {QStringLiteral("SELECT COUNT(J.BOOKNO) AS EXPR FROM JAILBOOK J (READUNCOMMITTED) "
+                           "INNER JOIN CFGCELL C (READUNCOMMITTED) ON J.CELLKEY = C.CELLKEY"),
+            QStringLiteral("WHERE C.DORMCODE = :DORMCODE AND J.FACICODE = :FACICODE AND "
+                           "J.WEEKENER = 0")};
+}
+
+QString ExistingLinkCountStatement(const QString &bookNo, const QString &jailLogNo)
+{
+    return QStringLiteral("SELECT COUNT(*) AS COUNTER FROM JL_JB_XREF (READUNCOMMITTED) WHERE "
+                          "JAILOGNO = %1 AND BOOKNO = %2")
+        .arg(jl::sql::quotedString(jailLogNo), jl::sql::quotedString(bookNo));
+}
+
+} // namespace jl::jaillog

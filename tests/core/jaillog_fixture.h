@@ -1,0 +1,148 @@
+#pragma once
+
+// A jail log data module on a demo jail whose clocks stand still, with
+// helpers that add the rows a test needs beside the generated ones.
+
+#include "core/jaillog/data/dmjaillog.h"
+#include "core/ui/recordinginteraction.h"
+#include "db/connection/qvsqldatabase.h"
+#include "db/dataset/qvmsquery.h"
+#include "db/settings/qvconfiginfo.h"
+#include "db/uniqueid.h"
+#include "support/tempinstallation.h"
+
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline const QDateTime kJailNow(QDate(2026, 12, 16), QTime(14, 5));
+
+inline std::unique_ptr<TQvCustomConfigInfo> jailSettingsOf(const QString &settingsFile)
+{
+    auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
+    config->setOverrideIniFileName(true);
+    config->setTessarynIni(settingsFile);
+    return config;
+}
+
+// One log entry a test writes; the defaults make an activity entry of A-POD.
+struct TestEntry
+{
+    explicit TestEntry(const QString &entryNumber) : number(entryNumber) {}
+
+    TestEntry &ago(double minutes) { minutesAgo = minutes; return *this; }
+    TestEntry &in(const QString &faci, const QString &dormCode)
+    {
+        facility = faci;
+        dorm = dormCode;
+        return *this;
+    }
+    TestEntry &by(const QString &login) { userName = login; return *this; }
+    TestEntry &supervisor(const QVariant &flag) { supervisorLog = flag; return *this; }
+    TestEntry &watch(const QVariant &key) { watchKey = key; return *this; }
+    TestEntry &count(int heads) { runningCount = heads; return *this; }
+
+    QString number;
+    double minutesAgo = 10;
+    QString facility = QStringLiteral("MAIN");
+    QString dorm = QStringLiteral("A-POD");
+    QString userName = QStringLiteral("MWHITFIELD");
+    QVariant supervisorLog = 0;
+    QVariant watchKey = QString("");  // empty, not null
+    int runningCount = 0;
+};
+
+class JailLogDemo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        jl::admin::DemoOptions options;
+        options.now = kJailNow;
+        options.entries = 1500;
+        options.inmates = 120;
+        options.watches = 8;
+        paths = install.createDemo(options);
+    }
+
+    TdtmJailLog &make(TdtmJailLogServices services = {})
+    {
+        if (!services.now)
+            services.now = [] { return kJailNow; };
+        if (!services.sharedInteger)
+            services.sharedInteger = [](const QString &, const QString &, int d) { return d; };
+        if (!services.loginPerNo)
+            services.loginPerNo = [](const QString &login) { return "P-" + login; };
+        if (!services.statusPanelText) {
+            services.statusPanelText = [this](int panel, const QString &text) {
+                panels.append({panel, text});
+            };
+        }
+        if (!services.terminateApplication)
+            services.terminateApplication = [this] { ++terminations; };
+        module = std::make_unique<TdtmJailLog>(jailSettingsOf(paths.settingsFile),
+                                               std::move(services));
+        module->dbJail().setServerClock([] { return kJailNow; });
+        return *module;
+    }
+
+    static QDateTime ago(double minutes)
+    {
+        return kJailNow.addMSecs(-qint64(minutes * 60000));
+    }
+
+    void exec(const QString &tsql, const QVariantHash &params = {})
+    {
+        module->dbJail().execSql(tsql, params);
+    }
+
+    QVariant first(const QString &tsql)
+    {
+        auto q = module->dbJail().CreateDataSet();
+        q->setSQLText(tsql);
+        q->open();
+        return q->isEmpty() ? QVariant() : q->fields(0).value();
+    }
+
+    void addEntry(const TestEntry &e)
+    {
+        const QDateTime at = ago(e.minutesAgo);
+        exec("INSERT INTO JBLOG (JAILLOGNO, DATE, TIME, EntryDateTime, OccurrenceDateTime, "
+             "OFFICER, PERNO, USERNAME, PRIORITY, LOGCODE, CODEDESC, FACICODE, FACILITY, "
+             "DOORMSCODE, DOORMSDESC, RUNNINGCOUNT, SupervisorLog, WatchLogFKey, UNIQUEKEY) "
+             "VALUES (:JAILLOGNO, :DATE, :TIME, :EntryDateTime, :OccurrenceDateTime, 'TEST', "
+             "'P-TEST', :USERNAME, 0, 'MEAL', 'MEAL SERVICE', :FACICODE, 'TEST FACILITY', "
+             ":DOORMSCODE, 'TEST DORM', :RUNNINGCOUNT, :SupervisorLog, :WatchLogFKey, "
+             ":UNIQUEKEY)",
+             {{"JAILLOGNO", e.number},
+              {"DATE", QDateTime(at.date(), QTime(0, 0))},
+              {"TIME", QDateTime(QDate(1899, 12, 30), at.time())},
+              {"EntryDateTime", at},
+              {"OccurrenceDateTime", at},
+              {"USERNAME", e.userName},
+              {"FACICODE", e.facility},
+              {"DOORMSCODE", e.dorm},
+              {"RUNNINGCOUNT", e.runningCount},
+              {"SupervisorLog", e.supervisorLog},
+              {"WatchLogFKey", e.watchKey},
+              {"UNIQUEKEY", NewUniqueKey()}});
+    }
+
+    // Rows of a column of an open dataset, from its first row on.
+    static QStringList column(TQvDataSet &d, const QString &field)
+    {
+        QStringList values;
+        for (d.first(); !d.eof(); d.next())
+            values << d.fieldByName(field).asString();
+        return values;
+    }
+
+    ScopedRecordingInteraction prompts;
+    TempInstallation install;
+    jl::admin::InstallationPaths paths;
+    std::unique_ptr<TdtmJailLog> module;
+    QList<QPair<int, QString>> panels;
+    int terminations = 0;
+};
