@@ -362,3 +362,28 @@ TEST(TransactionScope, RollsBackUnlessCommitted)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Connection, PrefixSearchesFindTheSameRowsInAnyLetterCase)
+{
+    TempDatabase temp;  // the full schema: text columns in the server's collation
+    auto db = temp.connect();
+    int n = 0;
+    for (const char *name : {"Smith", "SMIT", "smi", "smi  ", "Smj", "Sm", "SMI9", "Émile"}) {
+        db->execSql("INSERT INTO JAILBOOK (BOOKNO, LNAME, UNIQUEKEY) VALUES (:b, :l, :k)",
+                    {{"b", QString("B%1").arg(++n)}, {"l", QString::fromUtf8(name)},
+                     {"k", QString("K%1").arg(n)}});
+    }
+    struct Case { const char *pattern; int count; };
+    for (const Case &c : {Case{"smi%", 5}, Case{"SMI%", 5}, Case{"Smi9%", 1}, Case{"sm%", 7},
+                          Case{"smj%", 1}, Case{"z%", 0}}) {
+        auto q = db->CreateDataSet();
+        q->setSQLText(QString("SELECT COUNT(*) AS N FROM JAILBOOK WHERE LNAME LIKE '%1'")
+                          .arg(c.pattern));
+        q->open();
+        EXPECT_EQ(q->fields(0).asInteger(), c.count) << c.pattern;
+    }
+}
+
+} // namespace

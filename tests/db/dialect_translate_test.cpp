@@ -158,6 +158,27 @@ INSTANTIATE_TEST_SUITE_P(
         Rule{"SELECT CURRENT_TIMESTAMP, N'abc'", "SELECT GETDATE(), 'abc'"}));
 
 INSTANTIATE_TEST_SUITE_P(
+    PrefixRanges, DialectRule,
+    ::testing::Values(
+        Rule{"SELECT 1 FROM JAILBOOK b WHERE b.LName LIKE 'SMI%'",
+             "SELECT 1 FROM JAILBOOK b WHERE (b.LName >= 'smi' COLLATE TSQL_CI AND b.LName < "
+             "'smj' COLLATE TSQL_CI AND b.LName LIKE 'SMI%')"},
+        Rule{"SELECT 1 FROM JAILBOOK WHERE FNAME LIKE 'Az9%' OR 1 = 0",
+             "SELECT 1 FROM JAILBOOK WHERE (FNAME >= 'az9' COLLATE TSQL_CI AND FNAME < "
+             "'az:' COLLATE TSQL_CI AND FNAME LIKE 'Az9%') OR 1 = 0"},
+        // Left alone: wildcards inside, NOT LIKE, an ESCAPE, a number column, an expression.
+        Rule{"SELECT 1 FROM JAILBOOK WHERE LNAME LIKE 'S_I%'",
+             "SELECT 1 FROM JAILBOOK WHERE LNAME LIKE 'S_I%'"},
+        Rule{"SELECT 1 FROM JAILBOOK WHERE LNAME NOT LIKE 'SMI%'",
+             "SELECT 1 FROM JAILBOOK WHERE LNAME NOT LIKE 'SMI%'"},
+        Rule{"SELECT 1 FROM JAILBOOK WHERE LNAME LIKE 'SMI%' ESCAPE '!'",
+             "SELECT 1 FROM JAILBOOK WHERE LNAME LIKE 'SMI%' ESCAPE '!'"},
+        Rule{"SELECT 1 FROM JAILBOOK WHERE WEEKENER LIKE '1%'",
+             "SELECT 1 FROM JAILBOOK WHERE WEEKENER LIKE '1%'"},
+        Rule{"SELECT 1 FROM JAILBOOK WHERE UPPER(LNAME) LIKE 'SMI%'",
+             "SELECT 1 FROM JAILBOOK WHERE UPPER(LNAME) LIKE 'SMI%'"}));
+
+INSTANTIATE_TEST_SUITE_P(
     Concatenation, DialectRule,
     ::testing::Values(Rule {"SELECT LNAME + ', ' + FNAME FROM JAILBOOK",
                             "SELECT LNAME || ', ' || FNAME FROM JAILBOOK"},

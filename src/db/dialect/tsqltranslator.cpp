@@ -246,11 +246,14 @@ const unsigned short Cross = keywordIndex(QLatin1String("CROSS"));
 const unsigned short CurrentTimestamp = keywordIndex(QLatin1String("CURRENT_TIMESTAMP"));
 const unsigned short Delete = keywordIndex(QLatin1String("DELETE"));
 const unsigned short Distinct = keywordIndex(QLatin1String("DISTINCT"));
+const unsigned short Escape = keywordIndex(QLatin1String("ESCAPE"));
 const unsigned short Except = keywordIndex(QLatin1String("EXCEPT"));
 const unsigned short From = keywordIndex(QLatin1String("FROM"));
 const unsigned short Insert = keywordIndex(QLatin1String("INSERT"));
 const unsigned short Intersect = keywordIndex(QLatin1String("INTERSECT"));
 const unsigned short Into = keywordIndex(QLatin1String("INTO"));
+const unsigned short Like = keywordIndex(QLatin1String("LIKE"));
+const unsigned short Not = keywordIndex(QLatin1String("NOT"));
 const unsigned short Null = keywordIndex(QLatin1String("NULL"));
 const unsigned short On = keywordIndex(QLatin1String("ON"));
 const unsigned short Option = keywordIndex(QLatin1String("OPTION"));
@@ -805,6 +808,7 @@ private:
             }
         }
         convertConcatenation(seq);
+        addPrefixRanges(seq);
         if (!tops.empty() || mayHoldBracketedSetMember(seq))
             applyTops(seq, tops, topLevel);
     }
@@ -1248,6 +1252,69 @@ private:
                 chainEnd = rightEnd;
             }
         }
+    }
+
+    // The engine runs LIKE through our function (T-SQL rules), which no index
+    // serves. A text column tested against a plain prefix ('SMI%') also gets
+    // the range the prefix implies, in the column's collation, so its index
+    // finds the candidates and LIKE keeps deciding.
+    void addPrefixRanges(std::vector<Node> &seq) const
+    {
+        for (long i = long(seq.size()) - 1; i >= 0; --i) {
+            if (!isKw(seq[size_t(i)], Kw::Like))
+                continue;
+            const long c = prevSig(seq, i);
+            const long p = nextSig(seq, i);
+            if (c < 0 || p < 0)
+                continue;
+            const Node &column = seq[size_t(c)];
+            const Node &pattern = seq[size_t(p)];
+            if (column.kind != Node::Name || isKw(column, Kw::Not) || pattern.kind != Node::Tok
+                || pattern.tok != TokenKind::String) {
+                continue;
+            }
+            const long after = nextSig(seq, p);
+            if (after >= 0 && isKw(seq[size_t(after)], Kw::Escape))
+                continue;
+            if (typeOfOperandEndingAt(seq, c) != ValueType::Text)
+                continue;
+            const QString low = likePrefix(pattern.text.isNull() ? pattern.view
+                                                                 : QStringView(pattern.text));
+            if (low.isEmpty())
+                continue;
+            QString high = low;
+            high[high.size() - 1] = QChar(char16_t(high.back().unicode() + 1));
+            QString name;
+            emitName(column, name);
+            name = name.trimmed();
+            seq.insert(seq.begin() + p + 1, rawNode(QStringLiteral(")")));
+            seq.insert(seq.begin() + c,
+                       rawNode(QStringLiteral("(%1 >= '%2' COLLATE TSQL_CI AND %1 < '%3' "
+                                              "COLLATE TSQL_CI AND ")
+                                   .arg(name, low, high)));
+        }
+    }
+
+    // The lower-cased prefix of a pattern that is ASCII letters and digits
+    // followed by one "%"; empty for any other pattern.
+    static QString likePrefix(QStringView literal)
+    {
+        if (literal.size() < 4 || literal.front() != QLatin1Char('\'')
+            || literal.back() != QLatin1Char('\''))
+            return {};
+        const QStringView body = literal.mid(1, literal.size() - 2);
+        if (body.size() < 2 || body.back() != QLatin1Char('%'))
+            return {};
+        QString prefix;
+        for (QChar ch : body.left(body.size() - 1)) {
+            const char16_t u = ch.unicode();
+            const bool alnum = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')
+                               || (u >= '0' && u <= '9');
+            if (!alnum)
+                return {};
+            prefix += QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
+        }
+        return prefix;
     }
 
     // ---- function calls -------------------------------------------------
