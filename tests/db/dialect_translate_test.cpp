@@ -179,6 +179,25 @@ INSTANTIATE_TEST_SUITE_P(
              "SELECT 1 FROM JAILBOOK WHERE UPPER(LNAME) LIKE 'SMI%'"}));
 
 INSTANTIATE_TEST_SUITE_P(
+    MembershipUnions, DialectRule,
+    ::testing::Values(
+        Rule{"SELECT 1 FROM t WHERE x = ANY (SELECT a FROM (SELECT a FROM u UNION SELECT a "
+             "FROM v) d WHERE a > 1)",
+             "SELECT 1 FROM t WHERE x IN (SELECT a FROM (SELECT a FROM u UNION ALL SELECT a "
+             "FROM v) d WHERE a > 1)"},
+        Rule{"SELECT 1 FROM t WHERE EXISTS (SELECT 1 FROM (SELECT a FROM u UNION SELECT a "
+             "FROM v) d WHERE d.a = t.x)",
+             "SELECT 1 FROM t WHERE EXISTS (SELECT 1 FROM (SELECT a FROM u UNION ALL SELECT a "
+             "FROM v) d WHERE d.a = t.x)"},
+        // Where duplicates would count, the UNION stays.
+        Rule{"SELECT 1 FROM t WHERE x IN (SELECT COUNT(*) FROM (SELECT a FROM u UNION "
+             "SELECT a FROM v) d)",
+             "SELECT 1 FROM t WHERE x IN (SELECT COUNT(*) FROM (SELECT a FROM u UNION "
+             "SELECT a FROM v) d)"},
+        Rule{"SELECT COUNT(*) FROM (SELECT a FROM u UNION SELECT a FROM v) d",
+             "SELECT COUNT(*) FROM (SELECT a FROM u UNION SELECT a FROM v) d"}));
+
+INSTANTIATE_TEST_SUITE_P(
     Concatenation, DialectRule,
     ::testing::Values(Rule {"SELECT LNAME + ', ' + FNAME FROM JAILBOOK",
                             "SELECT LNAME || ', ' || FNAME FROM JAILBOOK"},

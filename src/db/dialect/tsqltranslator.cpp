@@ -325,6 +325,13 @@ bool isOperator(const Node &n, QLatin1String op)
            && (n.text.isNull() ? n.view == op : n.text == op);
 }
 
+// A one-word name, keyword or not, spelled as the word in any letter case.
+bool isWord(const Node &n, QLatin1String word)
+{
+    return n.kind == Node::Name && !n.removed && n.partCount == 1
+           && n.parts[0].kind == TokenKind::Word && sameWord(n.parts[0].raw, word);
+}
+
 bool isSimpleSqliteIdentifier(QStringView s)
 {
     if (s.isEmpty())
@@ -784,6 +791,8 @@ private:
             switch (seq[i].kind) {
             case Node::Group:
                 if (!seq[i].done) {
+                    if (isMembershipSubquery(seq, long(i)))
+                        keepDuplicatesOfUnions(seq[i].kids);
                     rewrite(seq[i].kids, false);
                     seq[i].done = true;
                 }
@@ -1250,6 +1259,62 @@ private:
             if (text && !numeric) {
                 op.text = QStringLiteral("||");
                 chainEnd = rightEnd;
+            }
+        }
+    }
+
+    // "x IN (...)", "x NOT IN (...)", "EXISTS (...)": only whether a row is
+    // there counts, never how often.
+    static bool isMembershipSubquery(const std::vector<Node> &seq, long group)
+    {
+        const long p = prevSig(seq, group);
+        if (p < 0)
+            return false;
+        const Node &before = seq[size_t(p)];
+        return isWord(before, QLatin1String("IN")) || isWord(before, QLatin1String("EXISTS"))
+               || isOperator(before, QLatin1String("IN"))
+               || isOperator(before, QLatin1String("NOT IN"));
+    }
+
+    // In a subquery whose rows only count by being there, a derived table's
+    // UNION may keep duplicates: the engine pushes conditions into the arms of
+    // a UNION ALL (so their indexes serve), never into those of a UNION.
+    // Counting, grouping or limiting rows would see the duplicates: left alone.
+    static void keepDuplicatesOfUnions(std::vector<Node> &kids)
+    {
+        const long first = firstSig(kids, Range{0, kids.size()});
+        if (first < 0 || !isKw(kids[size_t(first)], Kw::Select))
+            return;
+        for (size_t k = 0; k < kids.size(); ++k) {
+            const Node &n = kids[k];
+            static const QLatin1String counting[] = {
+                QLatin1String("TOP"), QLatin1String("GROUP"), QLatin1String("HAVING"),
+                QLatin1String("LIMIT"), QLatin1String("COUNT"), QLatin1String("SUM"),
+                QLatin1String("AVG"), QLatin1String("MIN"), QLatin1String("MAX"),
+                QLatin1String("UNION"), QLatin1String("EXCEPT"), QLatin1String("INTERSECT")};
+            for (QLatin1String word : counting) {
+                if (isWord(n, word))
+                    return;
+            }
+        }
+        for (size_t k = 0; k < kids.size(); ++k) {
+            if (kids[k].kind != Node::Group || kids[k].removed)
+                continue;
+            const long p = prevSig(kids, long(k));
+            if (p < 0 || !(isKw(kids[size_t(p)], Kw::From) || kids[size_t(p)].tok
+                           == TokenKind::Comma || isWord(kids[size_t(p)], QLatin1String("JOIN"))))
+                continue;
+            std::vector<Node> &derived = kids[k].kids;
+            const long head = firstSig(derived, Range{0, derived.size()});
+            if (head < 0 || !isKw(derived[size_t(head)], Kw::Select))
+                continue;
+            for (long u = 0; u < long(derived.size()); ++u) {
+                if (!isKw(derived[size_t(u)], Kw::Union))
+                    continue;
+                const long next = nextSig(derived, u);
+                if (next >= 0 && isKw(derived[size_t(next)], Kw::All))
+                    continue;
+                derived[size_t(u)].text = QStringLiteral("UNION ALL");
             }
         }
     }
