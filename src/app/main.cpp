@@ -1,12 +1,13 @@
-// The Jail Log program. Until the log windows land it logs the officer in and
-// says what the officer may do; it never pretends to show a log.
+// The Jail Log program: the data modules and the main window come up behind
+// the splash; what escapes is reported once and ends the process.
 
-#include "core/access/dmaccess.h"
+#include "appversion.h"
+
 #include "core/ui/userinteraction.h"
-#include "db/errors.h"
 #include "gui/errorreport/errorreporting.h"
-#include "gui/access/accesspasswordchecks.h"
-#include "gui/access/dialogloginprompts.h"
+#include "gui/shell/helphtmlhelp.h"
+#include "gui/startup/applicationinfo.h"
+#include "gui/startup/jaillogstartup.h"
 #include "gui/ui/widgetuserinteraction.h"
 
 #include <QApplication>
@@ -15,43 +16,23 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jail Log"));
+    QApplication::setApplicationVersion(QStringLiteral(JL_FILE_VERSION));
+    TQvVersionInfo::registerResource(QCoreApplication::applicationFilePath(),
+                                     {QStringLiteral(JL_FILE_DESCRIPTION),
+                                      QStringLiteral(JL_FILE_VERSION),
+                                      QStringLiteral(JL_PRODUCT_NAME)});
     WidgetUserInteraction interaction;
     setUserInteraction(&interaction);
     // After the seam: errors that are not reported show through it.
     ErrorReportingInstallation errorReporting;
+    TQvHtmlHelp help;
+    help.install();
 
     try {
-        TdtmAccess access;
-        dtmAccess = &access;
-        AccessPasswordChecks checks(&access);
-        DialogLoginPrompts prompts(checks);
-        access.setLoginPrompts(&prompts);
-        access.setErrorReporter([](const EQvError &e) { jl::errorreport::reportError(e); });
-
-        const QStringList args = QApplication::arguments();
-        const QString user = args.size() > 1 ? access.SetUserName(args.at(1), true)
-                                             : access.Login(QStringLiteral("Jail Log"), true);
-        if (user.isEmpty()) {
-            dtmAccess = nullptr;
-            return 1;
-        }
-        const QString run = access.GetAccessLevel(user, QStringLiteral("JAIL"),
-                                                  QStringLiteral("JAILLOG"), QStringLiteral("RUN"));
-        if (run.isEmpty() || run == QLatin1String("XX")) {
-            userInteraction().error(QStringLiteral("You have insufficient rights to access this module. "
-                                                 "Contact your System Administrator."));
-            dtmAccess = nullptr;
-            return 1;
-        }
-        userInteraction().information(
-            QStringLiteral("Logged in as %1 (%2), access %3.\n\nThe log windows are not part of "
-                           "this version yet.")
-                .arg(user, access.GetLoginOFFNAME(user), run));
-        dtmAccess = nullptr;
-        return 0;
+        TJailLogStartup startup;
+        return startup.Run();
     } catch (...) {
-        // One report for whatever ended the start-up; the process then ends.
-        dtmAccess = nullptr;
+        // The message loop's escapes; the start-up reports its own.
         jl::errorreport::reportCurrentError();
         return 1;
     }

@@ -1,0 +1,150 @@
+#include "core/access/dmaccess.h"
+#include "core/errorreport/errorreporter.h"
+#include "core/jaillog/data/dmjaillog.h"
+#include "core/jaillog/data/jailcfg.h"
+#include "core/suite/mastcfg.h"
+#include "core/suite/sharedini.h"
+#include "gui/startup/applicationinfo.h"
+#include "gui/startup/jaillogstartup.h"
+#include "gui/startup/splash.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// What the splash showed when each object began to be made.
+struct SeenStep
+{
+    QString what;
+    QString caption;
+    int position;
+    bool splashVisible;
+};
+
+class RecordingPresenter : public jl::errorreport::ReportPresenter
+{
+public:
+    Choice present(const jl::errorreport::ErrorReport &report, int) override
+    {
+        messages << report.errorMessage;
+        // Nothing of the start-up may cover the report.
+        splashAtReport = frmSplash != nullptr;
+        Choice choice;
+        choice.send = false;
+        return choice;
+    }
+    QStringList messages;
+    bool splashAtReport = false;
+};
+
+class StartupSequence : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = jl::errorreport::errorReporter();
+        jl::errorreport::setErrorReporter(&m_reporter);
+    }
+    void TearDown() override { jl::errorreport::setErrorReporter(m_previous); }
+
+    void see(const QString &what)
+    {
+        if (frmSplash)
+            seen.push_back({what, frmSplash->lblPrimaryCaption->text(),
+                            frmSplash->pbarPrimary->value(), frmSplash->isVisible()});
+        else
+            seen.push_back({what, QString(), -1, false});
+    }
+
+    // Makers that make nothing but note what the splash showed; the one named
+    // in failAt throws instead.
+    TJailLogStartupSteps steps(const QString &failAt = {})
+    {
+        TJailLogStartupSteps s;
+        auto maker = [this, failAt](const QString &what) {
+            see(what);
+            if (what == failAt)
+                throw std::runtime_error("Cannot connect to " + what.toStdString());
+        };
+        s.createAccess = [=] { maker("access"); return std::unique_ptr<TdtmAccess>(); };
+        s.createSharedINI = [=] { maker("shared"); return std::unique_ptr<TdtmSharedINI>(); };
+        s.createMastCfg = [=] { maker("mastcfg"); return std::unique_ptr<TdtmMastCfg>(); };
+        s.createJAILCFG = [=] { maker("jailcfg"); return std::unique_ptr<TdtmJAILCFG>(); };
+        s.createJailLog = [=] { maker("jaillog"); return std::unique_ptr<TdtmJailLog>(); };
+        s.createMainWindow = [=, this](TJailLogStartup &startup) {
+            maker("main");
+            startup.FreeSplash();
+            mainSawSplash = frmSplash != nullptr;
+            startup.Terminate(0);
+        };
+        return s;
+    }
+
+    RecordingPresenter m_presenter;
+    jl::errorreport::ErrorReporter m_reporter{{}, &m_presenter, nullptr};
+    jl::errorreport::ErrorReporter *m_previous = nullptr;
+    std::vector<SeenStep> seen;
+    bool mainSawSplash = true;
+};
+
+TEST_F(StartupSequence, SixStepsInOrderWithTheirCaptionsAndCutOffPositions)
+{
+    TJailLogStartup startup(steps());
+    EXPECT_EQ(startup.Run(), 0);
+
+    const std::vector<SeenStep> expected = {
+        {"access", "Initializing [Connecting To Access]...", 16, true},
+        {"shared", "Initializing [Shared Initialization]...", 33, true},
+        {"mastcfg", "Initializing [Connecting To Master Configuration]...", 50, true},
+        {"jailcfg", "Initializing [Connecting To Jail Cfg]...", 66, true},
+        {"jaillog", "Initializing [Connecting To Jail Log]...", 83, true},
+        {"main", "Initializing [GUI Connected To Jail Log]...", 100, true},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].what.toStdString());
+        EXPECT_EQ(seen[i].what, expected[i].what);
+        EXPECT_EQ(seen[i].caption, expected[i].caption);
+        EXPECT_EQ(seen[i].position, expected[i].position);
+        EXPECT_TRUE(seen[i].splashVisible);
+    }
+    EXPECT_FALSE(mainSawSplash);
+    EXPECT_EQ(frmSplash, nullptr);
+    EXPECT_TRUE(m_presenter.messages.isEmpty());
+}
+
+class StartupFailure : public StartupSequence,
+                       public ::testing::WithParamInterface<const char *>
+{};
+
+TEST_P(StartupFailure, LeavesNoSplashAndGivesExactlyOneReport)
+{
+    const QString failAt = QString::fromLatin1(GetParam());
+    {
+        TJailLogStartup startup(steps(failAt));
+        EXPECT_EQ(startup.Run(), 1);
+        EXPECT_TRUE(startup.Terminated());
+        EXPECT_EQ(frmSplash, nullptr);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            EXPECT_EQ(qobject_cast<TfrmSplash *>(w), nullptr);
+    }
+    ASSERT_EQ(m_presenter.messages.size(), 1);
+    EXPECT_EQ(m_presenter.messages.first(), "Cannot connect to " + failAt);
+    EXPECT_FALSE(m_presenter.splashAtReport);
+    // Nothing after the failing step was attempted.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().what, failAt);
+    EXPECT_EQ(dtmAccess, nullptr);
+    EXPECT_EQ(dtmJailLog, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, StartupFailure,
+                         ::testing::Values("access", "mastcfg", "jaillog", "main"));
+
+} // namespace
