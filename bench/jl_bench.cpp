@@ -30,9 +30,7 @@ struct BenchJail
             folder = temp->filePath("jail");
             jl::admin::createDemoInstallation(folder, {});
         }
-        config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-        config->setOverrideIniFileName(true);
-        config->setTessarynIni(QDir(folder).filePath("Tessaryn.Cfg/Tessaryn.ini"));
+        config = TQvConfigInfo::forSettingsFile(QDir(folder).filePath("Tessaryn.Cfg/Tessaryn.ini"));
         db.setQvConfigInfo(config.get());
         db.setProgramName("JAIL");
         db.open();

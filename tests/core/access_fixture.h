@@ -74,9 +74,7 @@ public:
 
     std::unique_ptr<TdtmAccess> makeAccess()
     {
-        auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-        config->setOverrideIniFileName(true);
-        config->setTessarynIni(paths.settingsFile);
+        auto config = TQvConfigInfo::forSettingsFile(paths.settingsFile);
         auto module = std::make_unique<TdtmAccess>(std::move(config));
         module->dbEmpMast().setServerClock([this] { return now; });
         module->setModule(QStringLiteral("jaillog"), QStringLiteral("1.0"));

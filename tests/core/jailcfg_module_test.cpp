@@ -28,10 +28,7 @@ const QString kRebuild = QStringLiteral("You build the Application with the DB c
 
 std::unique_ptr<TQvCustomConfigInfo> settingsOf(const QString &settingsFile)
 {
-    auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-    config->setOverrideIniFileName(true);
-    config->setTessarynIni(settingsFile);
-    return config;
+    return TQvConfigInfo::forSettingsFile(settingsFile);
 }
 
 QStringList column(TQvDataSet &dataSet, const QString &field)

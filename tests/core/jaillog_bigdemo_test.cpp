@@ -54,9 +54,7 @@ protected:
         const QString folder = qEnvironmentVariable("JL_BIG_DEMO");
         if (folder.isEmpty())
             GTEST_SKIP() << "JL_BIG_DEMO names no large demo installation";
-        auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-        config->setOverrideIniFileName(true);
-        config->setTessarynIni(QDir(folder).filePath("Tessaryn.Cfg/Tessaryn.ini"));
+        auto config = TQvConfigInfo::forSettingsFile(QDir(folder).filePath("Tessaryn.Cfg/Tessaryn.ini"));
         TdtmJailLogServices services;
         services.sharedInteger = [](const QString &, const QString &, int d) { return d; };
         services.loginPerNo = [](const QString &) { return QString(); };

@@ -21,10 +21,7 @@ inline const QDateTime kJailNow(QDate(2026, 12, 16), QTime(14, 5));
 
 inline std::unique_ptr<TQvCustomConfigInfo> jailSettingsOf(const QString &settingsFile)
 {
-    auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-    config->setOverrideIniFileName(true);
-    config->setTessarynIni(settingsFile);
-    return config;
+    return TQvConfigInfo::forSettingsFile(settingsFile);
 }
 
 // One log entry a test writes; the defaults make an activity entry of A-POD.

@@ -23,9 +23,7 @@ protected:
         options.inmates = 60;
         options.watches = 3;
         const auto paths = install.createDemo(options);
-        config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-        config->setOverrideIniFileName(true);
-        config->setTessarynIni(paths.settingsFile);
+        config = TQvConfigInfo::forSettingsFile(paths.settingsFile);
         db.setQvConfigInfo(config.get());
         db.setProgramName("JAIL");
         db.setServerClock([] { return QDateTime(QDate(2026, 12, 16), QTime(14, 5)); });

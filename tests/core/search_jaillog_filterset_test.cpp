@@ -642,11 +642,9 @@ TEST(JailLogSearchTiming, LastNameOnALargeJail)
     if (folder.isEmpty())
         GTEST_SKIP() << "JL_SEARCH_BIG_INSTALL is not set";
     useGermanWorkstation();
-    TQvConfigInfo config(TTessarynIni::Initialization::Deferred);
-    config.setOverrideIniFileName(true);
-    config.setTessarynIni(folder + "/Tessaryn.Cfg/Tessaryn.ini");
+    const auto config = TQvConfigInfo::forSettingsFile(folder + "/Tessaryn.Cfg/Tessaryn.ini");
     TQvSQLDatabase db;
-    db.setQvConfigInfo(&config);
+    db.setQvConfigInfo(config.get());
     db.setProgramName("JAIL");
     db.open();
     auto query = db.CreateDataSet();

@@ -43,9 +43,7 @@ protected:
     {
         paths = install.create();
         setJailLibConfigInfoFactory([this] {
-            auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-            config->setOverrideIniFileName(true);
-            config->setTessarynIni(paths.settingsFile);
+            auto config = TQvConfigInfo::forSettingsFile(paths.settingsFile);
             return std::unique_ptr<TQvCustomConfigInfo>(std::move(config));
         });
     }
@@ -95,10 +93,7 @@ TEST_F(RunningCountTest, AFailureIsShownAndCountsAsZero)
 
     ui.clear();
     setJailLibConfigInfoFactory([]() -> std::unique_ptr<TQvCustomConfigInfo> {
-        auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-        config->setOverrideIniFileName(true);
-        config->setTessarynIni("/nowhere/Tessaryn.ini");  // throws: no settings file
-        return config;
+        return TQvConfigInfo::forSettingsFile("/nowhere/Tessaryn.ini");  // throws: no file
     });
     EXPECT_EQ(GetLastJailLogRunningCountForSpecificFacilityDorm("MAIN", "D1"), 0);
     EXPECT_EQ(ui.texts().size(), 1);

@@ -19,10 +19,7 @@ const QString kNumberError = QStringLiteral("ERRORERRORERROR");
 
 std::unique_ptr<TQvCustomConfigInfo> settingsOf(const QString &settingsFile)
 {
-    auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-    config->setOverrideIniFileName(true);
-    config->setTessarynIni(settingsFile);
-    return config;
+    return TQvConfigInfo::forSettingsFile(settingsFile);
 }
 
 // Answers qvsp_GetNextNumber as a server would, without running it.

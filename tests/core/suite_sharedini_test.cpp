@@ -12,10 +12,7 @@ namespace {
 
 std::unique_ptr<TQvCustomConfigInfo> settingsOf(const QString &settingsFile)
 {
-    auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-    config->setOverrideIniFileName(true);
-    config->setTessarynIni(settingsFile);
-    return config;
+    return TQvConfigInfo::forSettingsFile(settingsFile);
 }
 
 class SharedIniTest : public ::testing::Test

@@ -43,9 +43,7 @@ protected:
     void SetUp() override
     {
         paths = install.create();
-        config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-        config->setOverrideIniFileName(true);
-        config->setTessarynIni(paths.settingsFile);
+        config = TQvConfigInfo::forSettingsFile(paths.settingsFile);
         db.setQvConfigInfo(config.get());
         db.setProgramName("JAIL");
         setTransLogClock([this] { return now; });

@@ -261,12 +261,10 @@ TEST(Connection, LooksUpItsConnectionStringOnEveryOpen)
     const auto paths = install.create();
     TempDatabase elsewhere(kRoster);
 
-    TQvConfigInfo config(TTessarynIni::Initialization::Deferred);
-    config.setOverrideIniFileName(true);
-    config.setTessarynIni(paths.settingsFile);
+    const auto config = TQvConfigInfo::forSettingsFile(paths.settingsFile);
     TQvSQLDatabase db;
     db.setConnectString("Driver=SQLITE;Database=/nowhere/designed.db");  // never used
-    db.setQvConfigInfo(&config);
+    db.setQvConfigInfo(config.get());
     db.setProgramName("Jail");  // matched as the database compares: without case
     db.open();
     EXPECT_EQ(db.databaseName(), "JAIL");

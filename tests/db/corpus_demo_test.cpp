@@ -28,9 +28,7 @@ protected:
         jl::admin::DemoOptions options;
         options.now = kNow;
         const auto paths = install.createDemo(options);
-        config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
-        config->setOverrideIniFileName(true);
-        config->setTessarynIni(paths.settingsFile);
+        config = TQvConfigInfo::forSettingsFile(paths.settingsFile);
         db.setQvConfigInfo(config.get());
         db.setProgramName("JAIL");
         db.setServerClock([] { return kNow; });

@@ -2,6 +2,7 @@
 // functions installed: what comes back must be what the server would answer.
 
 #include "support/printers.h"
+#include "support/testschema.h"
 #include "db/dialect/sqlitedialect.h"
 #include "db/dialect/sqltext.h"
 #include "db/schema/catalog.h"
@@ -20,15 +21,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-jl::schema::Column column(const char *name, jl::schema::ColumnType type, int width = 0)
-{
-    jl::schema::Column c;
-    c.name = QString::fromLatin1(name);
-    c.type = type;
-    c.width = width;
-    return c;
-}
 
 jl::schema::Schema testSchema()
 {

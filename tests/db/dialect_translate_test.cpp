@@ -3,6 +3,7 @@
 // blanks collapsed, since dropped hints leave their blanks behind.
 
 #include "support/printers.h"
+#include "support/testschema.h"
 #include "db/dialect/sqlitedialect.h"
 #include "db/errors.h"
 #include "db/schema/catalog.h"
@@ -13,15 +14,6 @@
 #include <QElapsedTimer>
 
 namespace {
-
-jl::schema::Column column(const char *name, jl::schema::ColumnType type, int width = 0)
-{
-    jl::schema::Column c;
-    c.name = QString::fromLatin1(name);
-    c.type = type;
-    c.width = width;
-    return c;
-}
 
 jl::schema::Schema testSchema()
 {

@@ -22,6 +22,14 @@ std::unique_ptr<TQvSQLDatabase> lookupConnection(const QString &connectionString
 
 } // namespace
 
+std::unique_ptr<TQvConfigInfo> TQvConfigInfo::forSettingsFile(const QString &settingsFile)
+{
+    auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
+    config->setOverrideIniFileName(true);
+    config->setTessarynIni(settingsFile);
+    return config;
+}
+
 QString TQvConfigInfo::LookupProgramValue(const QString &programId, const QString &field,
                                           const QString &defaultValue) const
 {

@@ -44,12 +44,10 @@ int runSqlCommand(const QString &folder, const QString &programId, const QString
         if (!QFileInfo::exists(settingsFile))
             throw ESettingsFileError(QStringLiteral("No installation in '%1': %2 not found.")
                                          .arg(folder, settingsFile));
-        TQvConfigInfo config(TTessarynIni::Initialization::Deferred);
-        config.setOverrideIniFileName(true);
-        config.setTessarynIni(settingsFile);
+        const auto config = TQvConfigInfo::forSettingsFile(settingsFile);
 
         TQvSQLDatabase db;
-        db.setQvConfigInfo(&config);
+        db.setQvConfigInfo(config.get());
         db.setProgramName(programId);
         if (db.connectString().isEmpty())
             throw EDatabaseError(QStringLiteral("Unknown program ID '%1': ConnectLib has no "
