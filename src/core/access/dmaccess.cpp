@@ -116,10 +116,9 @@ void TdtmAccess::reportError(const EQvError &error)
 
 LoginPrompts &TdtmAccess::prompts() const
 {
-    LoginPrompts *prompts = m_prompts ? m_prompts : loginPrompts();
-    if (!prompts)
+    if (!m_prompts)
         throw EQvError(QStringLiteral("The login dialog is not available."));
-    return *prompts;
+    return *m_prompts;
 }
 
 // --- Login and identity ---------------------------------------------------

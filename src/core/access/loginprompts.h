@@ -35,7 +35,3 @@ public:
         return showLoginDialog(caption, allowChangePassword);
     }
 };
-
-// The process-wide dialogs; none until the windows install them at start-up.
-LoginPrompts *loginPrompts();
-void setLoginPrompts(LoginPrompts *prompts);
