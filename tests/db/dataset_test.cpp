@@ -399,3 +399,34 @@ TEST_F(DataSetTest, ValuesThatDoNotFitTheFieldAreEntryErrors)
 }
 
 } // namespace
+
+namespace {
+
+// Installations run the embedded engine with a write-ahead log, where a
+// cursor left open holds its connection on the snapshot it started with.
+TEST(DataSetSnapshot, APartlyReadCursorLeavesItsConnectionCurrentAndWritable)
+{
+    TempDatabase temp({"PRAGMA journal_mode=WAL",
+                       "CREATE TABLE Roster (UNIQUEKEY TEXT PRIMARY KEY, NAME TEXT)"});
+    auto db = temp.connect();
+    for (int i = 1; i <= 35; ++i)
+        db->execSql("INSERT INTO Roster VALUES (:k, 'N')", {{"k", QString("K%1").arg(i)}});
+    auto view = db->CreateDataSet();
+    view->setSQLText("SELECT * FROM Roster ORDER BY UNIQUEKEY");
+    view->setPageSize(10);
+    view->open();
+    ASSERT_TRUE(view->canFetchMore());
+
+    auto other = temp.connect();
+    other->execSql("INSERT INTO Roster VALUES ('K99', 'FROM ELSEWHERE')");
+
+    auto count = db->CreateDataSet();
+    count->setSQLText("SELECT COUNT(*) FROM Roster");
+    count->open();
+    EXPECT_EQ(count->fields(0).asInteger(), 36);
+    EXPECT_NO_THROW(db->execSql("UPDATE Roster SET NAME = 'CHANGED' WHERE UNIQUEKEY = 'K1'"));
+    // The open view keeps the rows it selected.
+    EXPECT_EQ(view->recordCount(), 35);
+}
+
+} // namespace

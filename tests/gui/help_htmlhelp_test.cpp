@@ -95,7 +95,7 @@ protected:
         // Several blocks and a tail, so the block copy is exercised.
         content = QByteArray(4096 * 2 + 123, 'x');
         content[0] = 'I';
-        content[9000] = 'Z';
+        content[8200] = 'Z';
         writeFile(sharePath("guide.chm"), content);
         modified = QDateTime::currentDateTime().addDays(-30);
         QFile source(sharePath("guide.chm"));

@@ -5,6 +5,7 @@
 #include "core/suite/mastcfg.h"
 #include "core/suite/sharedini.h"
 #include "gui/startup/applicationinfo.h"
+#include "gui/jaillog/main/jaillogwindow.h"
 #include "gui/startup/jaillogstartup.h"
 #include "gui/startup/splash.h"
 
@@ -82,6 +83,7 @@ protected:
             startup.FreeSplash();
             mainSawSplash = frmSplash != nullptr;
             startup.Terminate(0);
+            return std::unique_ptr<TfrmJailLog>();
         };
         return s;
     }

@@ -9,7 +9,7 @@ UserInteraction::Button RecordingInteraction::message(MessageKind kind, const QS
         m_buttons.pop_front();
         return answer;
     }
-    for (int bit = 1; bit <= int(Button::Ignore); bit <<= 1) {
+    for (int bit = 1; bit <= int(Button::All); bit <<= 1) {
         if (buttons & bit)
             return Button(bit);
     }

@@ -12,7 +12,9 @@ class UserInteraction
 {
 public:
     enum class MessageKind { Information, Warning, Error, Confirmation };
-    enum class Button { Ok = 1, Cancel = 2, Yes = 4, No = 8, Abort = 16, Retry = 32, Ignore = 64 };
+    enum class Button {
+        Ok = 1, Cancel = 2, Yes = 4, No = 8, Abort = 16, Retry = 32, Ignore = 64, All = 128
+    };
     using Buttons = int;
 
     virtual ~UserInteraction() = default;

@@ -116,6 +116,7 @@ void TQvSQLDatabase::startTransaction()
 {
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("A transaction is already active."));
+    emit beforeStatement();
     backend().beginTransaction();
     m_inTransaction = true;
 }
@@ -195,6 +196,7 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
 {
     if (backendBatch.isEmpty())
         throw EDatabaseError(QStringLiteral("The statement is empty."));
+    emit beforeStatement();
     const SqlDialect &dialect = backend().dialect();
     auto run = [&](QSqlQuery &q, const QString &sql) {
         q.setForwardOnly(true);
@@ -218,5 +220,6 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
 
 void TQvSQLDatabase::callProcedure(StoredProcCall &call)
 {
+    emit beforeStatement();
     backend().callProcedure(*this, call);
 }

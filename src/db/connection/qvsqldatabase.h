@@ -89,6 +89,10 @@ public:
 signals:
     void afterConnect();
     void beforeDisconnect();
+    // A statement is about to run. A cursor still open on the connection keeps
+    // an old snapshot (and, on the embedded engine, blocks the connection's
+    // writes once another connection wrote): datasets read their rest now.
+    void beforeStatement();
 
 private:
     QString m_programName;

@@ -74,6 +74,10 @@ void TQvDataSet::setConnection(TQvSQLDatabase *connection)
     // A closed connection ends its datasets and gives their locks back.
     if (connection) {
         connect(connection, &TQvSQLDatabase::beforeDisconnect, this, [this] { close(); });
+        connect(connection, &TQvSQLDatabase::beforeStatement, this, [this] {
+            if (m_cursor)
+                fetchAll();
+        });
         connect(connection, &QObject::destroyed, this, [this] {
             m_cursor.reset();
             m_connection = nullptr;

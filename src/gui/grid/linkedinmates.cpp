@@ -12,11 +12,12 @@
 
 LinkedInmatesExpander::LinkedInmatesExpander(LogGridView &grid, LogGridView &detailGrid,
                                              TQvCustomMSQuery &detailQuery, QString expandTag,
-                                             QString collapseTag)
+                                             QString collapseTag, DetailLink link)
     : m_grid(grid)
     , m_detailQuery(detailQuery)
     , m_expandTag(std::move(expandTag))
     , m_collapseTag(std::move(collapseTag))
+    , m_link(std::move(link))
 {
     grid.setDetailGrid(
         &detailGrid, [this](int row) { return BeforeExpand(row); },
@@ -27,9 +28,12 @@ bool LinkedInmatesExpander::BeforeExpand(int row)
 {
     try {
         LogGridModel *model = m_grid.gridModel();
-        if (!model || !CanExpand(model->rowValue(row, "hasInmates")))
+        if (!model || !CanExpand(model->rowValue(row, m_link.markerField)))
             return false;
-        OpenWithParams({&m_detailQuery}, "JAILLOGNO", model->rowValue(row, "JAILLOGNO"));
+        OpenWithParams({&m_detailQuery}, m_link.paramName,
+                       model->rowValue(row, m_link.keyField));
+        if (m_afterExpand)
+            m_afterExpand();
         return true;
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
@@ -42,6 +46,8 @@ void LinkedInmatesExpander::AfterCollapse()
 {
     try {
         m_detailQuery.close();
+        if (m_afterCollapse)
+            m_afterCollapse();
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
         userInteraction().error(QString::fromUtf8(e.what()) + m_collapseTag);
@@ -65,4 +71,15 @@ std::unique_ptr<LinkedInmatesExpander> ExpandSupervisorLinks(
         grid, detail, qrySupervisorLinkedInmates,
         " Procedure: TfrmJailLog.wwebSupervisorLogInmatesBeforeExpand",
         " Procedure: TfrmJailLog.wwebSupervisorLogInmatesAfterCollapse");
+}
+
+std::unique_ptr<LinkedInmatesExpander> ExpandWatchEntries(LogGridView &grid,
+                                                          LogGridView &detail,
+                                                          TQvCustomMSQuery &qryJailWatchRef)
+{
+    return std::make_unique<LinkedInmatesExpander>(
+        grid, detail, qryJailWatchRef,
+        " Procedure: TfrmJailLog.wwExpandWatchInmatesBeforeExpand",
+        " Procedure: TfrmJailLog.wwExpandWatchInmatesAfterCollapse",
+        DetailLink{"hasLogs", "UniqueKey", "WatchLogFKey"});
 }

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 namespace {
 
 const QString kKeyPressTag = QStringLiteral(" Procedure: TfrmJailLog.grdJailLogKeyPress");
@@ -179,10 +181,14 @@ void LogGridView::setGridModel(LogGridModel *model)
         if (field == "HASINMATES" || field == "HASLOGS")
             setItemDelegateForColumn(c, new ExpandButtonDelegate(this));
     }
+    // The rows are gone: an expanded detail closes as if collapsed, so its
+    // query and anything started with it stop too.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        m_expandedRow = -1;
+        const int row = std::exchange(m_expandedRow, -1);
         if (m_detail)
             m_detail->hide();
+        if (row >= 0 && m_afterCollapse)
+            m_afterCollapse(row);
     });
     applyColumnWidths();
 }

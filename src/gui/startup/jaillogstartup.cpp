@@ -10,8 +10,7 @@
 #include "core/suite/sharedini.h"
 #include "core/ui/userinteraction.h"
 #include "db/errors.h"
-#include "gui/access/accesspasswordchecks.h"
-#include "gui/access/dialogloginprompts.h"
+#include "gui/jaillog/main/jaillogwindow.h"
 #include "gui/shell/themeforms.h"
 
 #include <QApplication>
@@ -21,17 +20,6 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Jail Log");
-
-// The login dialogs the access module asks through; they live with the module.
-struct LoginDialogs
-{
-    explicit LoginDialogs(TdtmAccess *access)
-        : checks(access)
-        , prompts(checks)
-    {}
-    AccessPasswordChecks checks;
-    DialogLoginPrompts prompts;
-};
 
 std::unique_ptr<TdtmAccess> createAccess()
 {
@@ -62,44 +50,21 @@ std::unique_ptr<TdtmJailLog> createJailLog()
     services.loginPerNo = [](const QString &loginName) {
         return dtmAccess ? dtmAccess->GetLoginPERNO(loginName) : QString();
     };
+    services.statusPanelText = [](int panel, const QString &text) {
+        if (frmJailLog)
+            frmJailLog->setStatusPanelText(panel, text);
+    };
     return std::make_unique<TdtmJailLog>(nullptr, std::move(services));
 }
 
-// THE MAIN WINDOW GOES HERE. Until the log windows exist this step does what
-// the main window does first (free the splash, log in, check the right to run
-// the module) and then says plainly that there are no log windows yet.
-void createMainWindowStandIn(TJailLogStartup &startup)
+std::unique_ptr<TfrmJailLog> createMainWindow(TJailLogStartup &startup)
 {
-    startup.FreeSplash();
-    TdtmAccess &access = *dtmAccess;
-    LoginDialogs dialogs(&access);
-    access.setLoginPrompts(&dialogs.prompts);
-    struct PromptsReset
-    {
-        TdtmAccess &access;
-        ~PromptsReset() { access.setLoginPrompts(nullptr); }
-    } reset{access};
-
-    const QStringList args = QCoreApplication::arguments();
-    const QString user = args.size() > 1 ? access.SetUserName(args.at(1), true)
-                                         : access.Login(kTitle, true);
-    if (user.isEmpty()) {
-        startup.Terminate(1);
-        return;
-    }
-    const QString run = access.GetAccessLevel(user, QStringLiteral("JAIL"),
-                                              QStringLiteral("JAILLOG"), QStringLiteral("RUN"));
-    if (run.isEmpty() || run == QLatin1String("XX")) {
-        userInteraction().error(QStringLiteral("You have insufficient rights to access this "
-                                               "module. Contact your System Administrator."));
-        startup.Terminate(1);
-        return;
-    }
-    userInteraction().information(
-        QStringLiteral("Logged in as %1 (%2), access %3.\n\nThe log windows are not part of "
-                       "this version yet.")
-            .arg(user, access.GetLoginOFFNAME(user), run));
-    startup.Terminate(0);
+    TfrmJailLogServices services;
+    services.freeSplash = [&startup] { startup.FreeSplash(); };
+    services.terminate = [&startup](int exitCode) { startup.Terminate(exitCode); };
+    return std::make_unique<TfrmJailLog>(
+        TJailLogModules{*dtmAccess, *dtmSharedINI, *dtmMastCfg, *dtmJAILCFG, *dtmJailLog},
+        std::move(services));
 }
 
 // Creates one object behind one step and publishes it under its global name.
@@ -133,7 +98,7 @@ TJailLogStartupSteps TJailLogStartup::ProgramSteps()
     steps.createMastCfg = createMastCfg;
     steps.createJAILCFG = [] { return std::make_unique<TdtmJAILCFG>(); };
     steps.createJailLog = createJailLog;
-    steps.createMainWindow = createMainWindowStandIn;
+    steps.createMainWindow = createMainWindow;
     return steps;
 }
 
@@ -158,7 +123,7 @@ bool TJailLogStartup::InitializeObjects()
                    m_steps.createJailLog);
         if (frmSplash)
             frmSplash->PrimaryStepIt(StepCount, QStringLiteral("GUI Connected To Jail Log"));
-        m_steps.createMainWindow(*this);
+        m_mainWindow = m_steps.createMainWindow(*this);
         FreeSplash();
         return true;
     } catch (...) {
@@ -174,9 +139,12 @@ int TJailLogStartup::Run()
 {
     if (!InitializeObjects())
         return m_exitCode;
-    if (!m_terminated && TVekMainThemeForm::current())
-        return QApplication::exec();
-    return m_exitCode;
+    if (m_terminated || !m_mainWindow) {
+        m_mainWindow.reset();
+        return m_exitCode;
+    }
+    m_mainWindow->show();
+    return QApplication::exec();
 }
 
 void TJailLogStartup::FreeSplash()
@@ -194,6 +162,8 @@ void TJailLogStartup::Terminate(int exitCode)
 
 void TJailLogStartup::DestroyObjects()
 {
+    // The window goes first: it works on the modules until it is gone.
+    m_mainWindow.reset();
     // A module may still use its own reference while it goes.
     m_jailLog.reset();
     dtmJailLog = nullptr;

@@ -8,9 +8,8 @@ class TdtmSharedINI;
 class TdtmMastCfg;
 class TdtmJAILCFG;
 class TdtmJailLog;
+class TfrmJailLog;
 class TJailLogStartup;
-class AccessPasswordChecks;
-class DialogLoginPrompts;
 
 // How each object of the start-up is made. The program's own makers open the
 // databases and wire the modules to one another; tests substitute them.
@@ -22,8 +21,8 @@ struct TJailLogStartupSteps
     std::function<std::unique_ptr<TdtmJAILCFG>()> createJAILCFG;
     std::function<std::unique_ptr<TdtmJailLog>()> createJailLog;
     // Makes the main window. It frees the splash before it logs the officer in;
-    // refusals tell the user and call Terminate.
-    std::function<void(TJailLogStartup &)> createMainWindow;
+    // refusals tell the user and call Terminate. Null: no window to show.
+    std::function<std::unique_ptr<TfrmJailLog>(TJailLogStartup &)> createMainWindow;
 };
 
 // Brings the program up behind the splash: the five data modules in order,
@@ -43,8 +42,10 @@ public:
     // Runs every step; a failure frees the splash, is reported once, and
     // answers false.
     bool InitializeObjects();
-    // InitializeObjects, then the message loop while a main window is up.
+    // InitializeObjects, then shows the main window and runs the message loop
+    // while it is up.
     int Run();
+    TfrmJailLog *MainWindow() const { return m_mainWindow.get(); }
 
     void FreeSplash();
     // Ends the program once the start-up returns, with this exit code.
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<TdtmMastCfg> m_mastCfg;
     std::unique_ptr<TdtmJAILCFG> m_jailCfg;
     std::unique_ptr<TdtmJailLog> m_jailLog;
+    std::unique_ptr<TfrmJailLog> m_mainWindow;
     bool m_terminated = false;
     int m_exitCode = 0;
 };

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <array>
 #include <utility>
@@ -13,7 +14,7 @@ namespace {
 
 using Button = UserInteraction::Button;
 
-constexpr std::array<std::pair<Button, QMessageBox::StandardButton>, 7> ButtonMap{{
+constexpr std::array<std::pair<Button, QMessageBox::StandardButton>, 8> ButtonMap{{
     {Button::Ok, QMessageBox::Ok},
     {Button::Cancel, QMessageBox::Cancel},
     {Button::Yes, QMessageBox::Yes},
@@ -21,6 +22,7 @@ constexpr std::array<std::pair<Button, QMessageBox::StandardButton>, 7> ButtonMa
     {Button::Abort, QMessageBox::Abort},
     {Button::Retry, QMessageBox::Retry},
     {Button::Ignore, QMessageBox::Ignore},
+    {Button::All, QMessageBox::YesToAll},
 }};
 
 QMessageBox::Icon iconOf(UserInteraction::MessageKind kind)
@@ -67,7 +69,7 @@ QString WidgetUserInteraction::captionOrTitle(const QString &caption)
 UserInteraction::Button WidgetUserInteraction::message(MessageKind kind, const QString &text,
                                                        Buttons buttons, const QString &caption)
 {
-    if (!(buttons & ((int(Button::Ignore) << 1) - 1)))
+    if (!(buttons & ((int(Button::All) << 1) - 1)))
         buttons = int(Button::Ok);
     QMessageBox box(iconOf(kind), captionOrTitle(caption), text, QMessageBox::NoButton,
                     QApplication::activeWindow());
@@ -75,7 +77,9 @@ UserInteraction::Button WidgetUserInteraction::message(MessageKind kind, const Q
     for (const auto &[button, standard] : ButtonMap) {
         if (!(buttons & int(button)))
             continue;
-        box.addButton(standard);
+        QAbstractButton *added = box.addButton(standard);
+        if (button == Button::All)
+            added->setText(QObject::tr("All"));
         if (first)
             box.setDefaultButton(standard);
         first = false;

@@ -1,0 +1,1407 @@
+#include "jaillogwindow.h"
+
+#include "hotspotsplitter.h"
+#include "lookupdialog.h"
+#include "progresswindow.h"
+#include "radiogroup.h"
+
+#include "core/access/dmaccess.h"
+#include "core/jaillog/data/dmjaillog.h"
+#include "core/jaillog/data/jailcfg.h"
+#include "core/suite/jblib.h"
+#include "core/suite/mastcfg.h"
+#include "core/suite/sharedini.h"
+#include "core/ui/userinteraction.h"
+#include "db/dataset/qvmsquery.h"
+#include "db/dataset/qvmstable.h"
+#include "db/dialect/sqltext.h"
+#include "db/connection/qvsqldatabase.h"
+#include "db/dataset/field.h"
+#include "db/waitcursor.h"
+#include "db/routines/datasetroutines.h"
+#include "gui/access/accesspasswordchecks.h"
+#include "gui/access/dialogloginprompts.h"
+#include "gui/grid/gridpresentation.h"
+#include "gui/grid/gridsorter.h"
+#include "gui/grid/linkedinmates.h"
+#include "gui/grid/loggridmodel.h"
+#include "gui/grid/loggridview.h"
+#include "gui/grid/sortmenu.h"
+#include "gui/search/jlsearchframe.h"
+#include "gui/shell/aboutform.h"
+#include "gui/shell/legendform.h"
+#include "gui/startup/applicationinfo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <utility>
+
+TfrmJailLog *frmJailLog = nullptr;
+
+using jl::jaillog::TLogPage;
+
+// The program's own login dialogs, living as long as the window.
+class LoginDialogsHolder
+{
+public:
+    explicit LoginDialogsHolder(TdtmAccess *access)
+        : checks(access)
+        , prompts(checks)
+    {}
+    AccessPasswordChecks checks;
+    DialogLoginPrompts prompts;
+};
+
+namespace {
+
+const QString kCaption = QStringLiteral("Jail Log");
+const QString kRun = QStringLiteral("RUN");
+const QString kJail = QStringLiteral("JAIL");
+const QString kJailLogModule = QStringLiteral("JAILLOG");
+
+const QStringList kEntryWindows = {
+    QStringLiteral("24 Hrs ( Defaul&t )"), QStringLiteral("48 Hrs"), QStringLiteral("7 days"),
+    QStringLiteral("14 days"), QStringLiteral("or &All ( Limited to 1000 )")};
+const QStringList kWatchWindows = {QStringLiteral("12 Hrs ( Defaul&t )"),
+                                   QStringLiteral("24 Hrs"), QStringLiteral("48 Hrs"),
+                                   QStringLiteral("7 days"), QStringLiteral("or &All")};
+
+// Shortcuts Qt's menus show for an action; the first is the main one.
+QAction *makeAction(QWidget *owner, const QString &caption, const QList<QKeySequence> &keys = {})
+{
+    auto *action = new QAction(caption, owner);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    owner->addAction(action);
+    return action;
+}
+
+// A toolbar button that carries its own caption but follows its action.
+QPushButton *actionButton(const QString &caption, QAction *action, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setEnabled(action->isEnabled());
+    QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, button,
+                     [button, action] { button->setEnabled(action->isEnabled()); });
+    return button;
+}
+
+bool isWithin(const QWidget *widget, const QWidget *area)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w == area)
+            return true;
+    }
+    return false;
+}
+
+QString messageOf(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TfrmJailLog::TfrmJailLog(TJailLogModules modules, TfrmJailLogServices services,
+                         QWidget *parent)
+    : TVekMainThemeForm(parent)
+    , m_modules(modules)
+    , m_services(std::move(services))
+{
+    setWindowTitle(kCaption);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    buildActions();
+    buildLayout();
+    buildGrids();
+    buildMenus();
+    connectHandlers();
+    frmJailLog = this;
+    FormCreate();
+}
+
+TfrmJailLog::~TfrmJailLog()
+{
+    // Focus moves while the window goes; its handlers must not see it.
+    disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+    if (m_loginPromptsSet)
+        m_modules.access.setLoginPrompts(nullptr);
+    m_modules.jailLog.qrySpecificJailLog().AfterPost = nullptr;
+    // The views outlive the window; nothing may call back into it.
+    m_watchExpander.reset();
+    m_activityExpander.reset();
+    m_supervisorExpander.reset();
+    // The grids go while the models they show still exist.
+    delete takeCentralWidget();
+    if (frmJailLog == this)
+        frmJailLog = nullptr;
+}
+
+// --- layout --------------------------------------------------------------------
+
+void TfrmJailLog::buildActions()
+{
+    actOpen = makeAction(this, QStringLiteral("&Open"), {QKeySequence(Qt::ALT | Qt::Key_V)});
+    actNew = makeAction(this, QStringLiteral("&New"),
+                        {QKeySequence(Qt::ALT | Qt::Key_A), QKeySequence(Qt::Key_Insert)});
+    actDelete = makeAction(this, QStringLiteral("&Delete Inmate Link"),
+                           {QKeySequence(Qt::ALT | Qt::Key_D), QKeySequence(Qt::Key_Delete)});
+    actFind = makeAction(this, QStringLiteral("&Find"),
+                         {QKeySequence(Qt::ALT | Qt::Key_F), QKeySequence(Qt::Key_Space)});
+    actExit = makeAction(this, QStringLiteral("E&xit"),
+                         {QKeySequence(Qt::ALT | Qt::Key_X), QKeySequence(Qt::Key_Escape)});
+    actFacility = makeAction(this, QStringLiteral("Change Facility"));
+    actDorm = makeAction(this, QStringLiteral("Change Dorm"));
+    actReports = makeAction(this, QStringLiteral("&Reports"));
+    actPrintWatch = makeAction(this, QStringLiteral("Print Selected Watch Log"));
+    actPrintAllWatches = makeAction(this, QStringLiteral("Print Dorm Watch Logs"));
+    actViewActivityLog = makeAction(this, QStringLiteral("View Activity Log"),
+                                    {QKeySequence(Qt::Key_F2)});
+    actViewWatchLog = makeAction(this, QStringLiteral("View Watch Log"),
+                                 {QKeySequence(Qt::Key_F3)});
+    actViewSupervisorLog = makeAction(this, QStringLiteral("View Supervisor Log"),
+                                      {QKeySequence(Qt::Key_F5)});
+    miHideSearchBar = makeAction(this, QStringLiteral("Hide &Search Bar"));
+    miHideSavedSearches = makeAction(this, QStringLiteral("Hide Saved Sea&rches"));
+    miHideToolbar = makeAction(this, QStringLiteral("Hide &Toolbar"));
+    miChangeSortOrder = makeAction(this, QStringLiteral("Change Sort Order"),
+                                   {QKeySequence(Qt::Key_F4)});
+    miHelp = makeAction(this, QStringLiteral("&Help"), {QKeySequence(Qt::Key_F1)});
+    miLegend = makeAction(this, QStringLiteral("&Legend"));
+    miAbout = makeAction(this, QStringLiteral("&About"));
+
+    // Entries are created, opened and unlinked by the entry editor, which
+    // this version does not have; printing comes with the reports.
+    for (QAction *later : {actOpen, actNew, actDelete, actPrintWatch, actPrintAllWatches})
+        later->setEnabled(false);
+}
+
+void TfrmJailLog::buildLayout()
+{
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    SplitSearchBar = new THotSpotSplitter(Qt::Vertical, 0, central);
+    SplitSearchBar->setDraggable(false);
+    gbSearch = new QGroupBox(QStringLiteral("Search"), SplitSearchBar);
+    gbSearch->setObjectName(QStringLiteral("gbSearch"));
+    auto *searchLayout = new QVBoxLayout(gbSearch);
+    searchLayout->setContentsMargins(4, 2, 4, 2);
+    auto *searchTop = new QHBoxLayout;
+    searchTop->addStretch();
+    chkSupervisorSearch = new QCheckBox(QStringLiteral("Supervisor Log Search"), gbSearch);
+    chkSupervisorSearch->setToolTip(QStringLiteral("Supervisor Search"));
+    searchTop->addWidget(chkSupervisorSearch);
+    searchLayout->addLayout(searchTop);
+    fraJLSearch = new TfraJLSearch(gbSearch, &m_modules.jailLog.qryJailLog());
+    searchLayout->addWidget(fraJLSearch, 1);
+
+    SplitSavedSearches = new THotSpotSplitter(Qt::Horizontal, 1, SplitSearchBar);
+    pcLogTypes = new QTabWidget(SplitSavedSearches);
+    tsActivityLog = new QWidget;
+    tsWatchLog = new QWidget;
+    tsSupervisorLog = new QWidget;
+    pcLogTypes->addTab(tsActivityLog, QStringLiteral("Activity Log (F2)"));
+    pcLogTypes->addTab(tsWatchLog, QStringLiteral("Watch Log (F3)"));
+    pcLogTypes->addTab(tsSupervisorLog, QStringLiteral("Supervisor Log (F5)"));
+    fraSavedSearches = new QGroupBox(QStringLiteral("Saved Searches"), SplitSavedSearches);
+    new QVBoxLayout(fraSavedSearches);
+    SplitSavedSearches->setStretchFactor(0, 1);
+    SplitSavedSearches->setStretchFactor(1, 0);
+    SplitSavedSearches->setSizes({850, 150});
+    SplitSearchBar->setStretchFactor(0, 0);
+    SplitSearchBar->setStretchFactor(1, 1);
+    SplitSearchBar->setSizes({131, 524});
+    column->addWidget(SplitSearchBar, 1);
+
+    pnlLeyendAndSearch = new QWidget(central);
+    pnlLeyendAndSearch->setFixedHeight(43);
+    auto *strip = new QHBoxLayout(pnlLeyendAndSearch);
+    strip->setContentsMargins(4, 0, 4, 2);
+    rgLastActivityXTime = new TRadioGroup(QStringLiteral("Activity Log - Display the last:"),
+                                          kEntryWindows, 5, pnlLeyendAndSearch);
+    rgLastWatchXTime = new TRadioGroup(QStringLiteral("Watch Log - Display the last:"),
+                                       kWatchWindows, 5, pnlLeyendAndSearch);
+    rgLastSupervisorXTime = new TRadioGroup(
+        QStringLiteral("Supervisor Log - Display the last:"), kEntryWindows, 5,
+        pnlLeyendAndSearch);
+    for (TRadioGroup *group : {rgLastActivityXTime, rgLastWatchXTime, rgLastSupervisorXTime}) {
+        group->setItemIndex(0);
+        strip->addWidget(group, 1);
+    }
+    // Only the active page's time window shows; the activity page comes first.
+    for (TRadioGroup *group : {rgLastWatchXTime, rgLastSupervisorXTime}) {
+        group->setEnabled(false);
+        group->hide();
+    }
+    pldButton = new QToolButton(pnlLeyendAndSearch);
+    pldButton->setText(QStringLiteral("&Sort"));
+    pldButton->setToolTip(
+        QStringLiteral("Sort Options (Tip: Click Column Headings For Quicker Sorting)"));
+    pldButton->setPopupMode(QToolButton::InstantPopup);
+    pldButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    pldButton->setMinimumWidth(75);
+    strip->addWidget(pldButton);
+    column->addWidget(pnlLeyendAndSearch);
+
+    pnlToolbar = new QWidget(central);
+    pnlToolbar->setFixedHeight(32);
+    auto *tools = new QHBoxLayout(pnlToolbar);
+    tools->setContentsMargins(4, 2, 4, 2);
+    tools->addWidget(actionButton(QStringLiteral("&View Record"), actOpen, pnlToolbar));
+    tools->addWidget(actionButton(QStringLiteral("&Add Record"), actNew, pnlToolbar));
+    tools->addWidget(actionButton(QStringLiteral("&Delete Inmate Link"), actDelete, pnlToolbar));
+    tools->addWidget(actionButton(QStringLiteral("&Find"), actFind, pnlToolbar));
+    tools->addWidget(actionButton(QStringLiteral("E&xit"), actExit, pnlToolbar));
+    tools->addStretch();
+    column->addWidget(pnlToolbar);
+    setCentralWidget(central);
+
+    auto *bar = new QStatusBar(this);
+    for (int width : {150, 100, 400, 100, 500}) {
+        auto *panel = new QLabel(bar);
+        panel->setMinimumWidth(width);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        barPanels << panel;
+        bar->addWidget(panel, width == 500 ? 1 : 0);
+    }
+    barPanels.at(0)->setAlignment(Qt::AlignCenter);
+    barPanels.at(1)->setAlignment(Qt::AlignCenter);
+    bar->setSizeGripEnabled(false);
+    setStatusBar(bar);
+}
+
+void TfrmJailLog::buildGrids()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    TdtmJAILCFG &cfg = m_modules.jailCfg;
+    m_codeColors = std::make_unique<CodeColorResolver>([&cfg](const QString &logCode) {
+        if (!cfg.tblCFGLOGCODE().active())
+            cfg.tblCFGLOGCODE().open();
+        if (!cfg.LocateLogCode(logCode))
+            return QString();
+        return cfg.tblCFGLOGCODE().fieldByName(QStringLiteral("COLOR")).asString().trimmed();
+    });
+
+    auto page = [](QWidget *tab, LogGridView *grid) {
+        auto *layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->addWidget(grid);
+    };
+    auto grid = [this](QWidget *tab, std::unique_ptr<LogGridModel> &model, TQvDataSet &data,
+                       QList<GridColumn> columns) {
+        model = std::make_unique<LogGridModel>(data, std::move(columns));
+        model->setCodeColors(m_codeColors.get());
+        auto *view = new LogGridView(tab);
+        view->setGridModel(model.get());
+        return view;
+    };
+
+    grdJailLog = grid(tsActivityLog, m_jailLogModel, data.qryJailLog(), JailLogGridColumns());
+    grdJailLogRef = grid(grdJailLog, m_jailLogRefModel, data.qryJailLogRef(),
+                         LinkedInmateGridColumns());
+    page(tsActivityLog, grdJailLog);
+    m_activityExpander = ExpandActivityLinks(*grdJailLog, *grdJailLogRef, data.qryJailLogRef());
+
+    grdSupervisorLog = grid(tsSupervisorLog, m_supervisorModel, data.qrySupervisorLog(),
+                            JailLogGridColumns());
+    grdSupervisorLogInmates = grid(grdSupervisorLog, m_supervisorInmatesModel,
+                                   data.qrySupervisorLinkedInmates(),
+                                   LinkedInmateGridColumns());
+    page(tsSupervisorLog, grdSupervisorLog);
+    m_supervisorExpander = ExpandSupervisorLinks(*grdSupervisorLog, *grdSupervisorLogInmates,
+                                                 data.qrySupervisorLinkedInmates());
+
+    grdWatchLog = grid(tsWatchLog, m_watchModel, data.qryJBWatchLog(), WatchLogGridColumns());
+    grdJailWatchRef = grid(grdWatchLog, m_watchRefModel, data.qryJailWatchRef(),
+                           JailWatchRefGridColumns());
+    page(tsWatchLog, grdWatchLog);
+    m_watchExpander = ExpandWatchEntries(*grdWatchLog, *grdJailWatchRef,
+                                         data.qryJailWatchRef());
+    // An expanded watch closes by itself after a minute.
+    m_watchExpander->setAfterExpand([this] { tmrCloseWatchDetails.start(); });
+    m_watchExpander->setAfterCollapse([this] { tmrCloseWatchDetails.stop(); });
+
+    for (LogGridView *view : {grdJailLog, grdSupervisorLog, grdWatchLog, grdJailWatchRef}) {
+        connect(view, &LogGridView::openRequested, actOpen, &QAction::trigger);
+        connect(view, &LogGridView::exitRequested, actExit, &QAction::trigger);
+    }
+
+    pmSort = new TSortMenu(
+        [this]() -> TQvGridSorter * {
+            switch (ActivePage()) {
+            case TLogPage::Activity:
+                return GridSorter;
+            case TLogPage::Supervisor:
+                return SupervisorSorter;
+            case TLogPage::Watch:
+                break;
+            }
+            return nullptr;
+        },
+        this);
+    connect(pmSort, &QMenu::aboutToShow, this, [this] { pmSort->prepareChecks(GridSorter); });
+    pldButton->setMenu(pmSort);
+    for (LogGridView *view : {grdJailLog, grdSupervisorLog}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](const QPoint &at) { pmSort->popup(view->mapToGlobal(at)); });
+    }
+}
+
+void TfrmJailLog::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    QMenu *file = bar->addMenu(QStringLiteral("File"));
+    file->addAction(actNew);
+    file->addAction(actOpen);
+    file->addAction(actDelete);
+    file->addSeparator();
+    file->addAction(actExit);
+
+    QMenu *view = bar->addMenu(QStringLiteral("View"));
+    view->addAction(actViewActivityLog);
+    view->addAction(actViewWatchLog);
+    view->addAction(actViewSupervisorLog);
+    view->addSeparator();
+    view->addAction(miHideSearchBar);
+    view->addAction(miHideSavedSearches);
+    view->addAction(miHideToolbar);
+
+    QMenu *options = bar->addMenu(QStringLiteral("&Options"));
+    options->addAction(actFacility);
+    options->addAction(actDorm);
+    options->addSeparator();
+    options->addAction(miChangeSortOrder);
+    options->addAction(actFind);
+
+    // The report tree; its leaves print once the reports exist.
+    mnuReports = bar->addMenu(QStringLiteral("&Reports"));
+    mnuReports->menuAction()->setEnabled(actReports->isEnabled());
+    connect(actReports, &QAction::changed, this,
+            [this] { mnuReports->menuAction()->setEnabled(actReports->isEnabled()); });
+    auto logBranch = [this](const QString &caption) {
+        QMenu *branch = mnuReports->addMenu(caption);
+        for (const QString basis :
+             {QStringLiteral("Based on Entry Date"), QStringLiteral("Based on Occurrence Date")}) {
+            QMenu *based = branch->addMenu(basis);
+            QMenu *forDorm = based->addMenu(QStringLiteral("For [XX] Dorm"));
+            mnuForDorm << forDorm;
+            QMenu *specifyDate = forDorm->addMenu(QStringLiteral("Specify Date/Time"));
+            QMenu *specifyDorm = based->addMenu(QStringLiteral("Specify Dorm and Date/Time"));
+            for (QMenu *range : {specifyDate, specifyDorm}) {
+                QMenu *orderBy = range->addMenu(QStringLiteral("Order By"));
+                for (const QString leaf : {QStringLiteral("Date"), QStringLiteral("Log Code"),
+                                           QStringLiteral("Officer")})
+                    orderBy->addAction(leaf)->setEnabled(false);
+                QMenu *inmate = orderBy->addMenu(QStringLiteral("Inmate"));
+                inmate->addAction(QStringLiteral("JailLog No"))->setEnabled(false);
+                inmate->addAction(QStringLiteral("Booking No"))->setEnabled(false);
+            }
+        }
+        return branch;
+    };
+    logBranch(QStringLiteral("Activity Logs"));
+    QMenu *watches = mnuReports->addMenu(QStringLiteral("Watch Logs"));
+    watches->addAction(actPrintWatch);
+    watches->addAction(actPrintAllWatches);
+    mnuSupervisorReports = logBranch(QStringLiteral("Supervisor Logs"));
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    help->addAction(miHelp);
+    help->addAction(miLegend);
+    help->addAction(miAbout);
+}
+
+void TfrmJailLog::connectHandlers()
+{
+    connect(pcLogTypes, &QTabWidget::currentChanged, this, [this] { pcLogTypesChange(); });
+    auto view = [this](QAction *action, TLogPage page) {
+        connect(action, &QAction::triggered, this, [this, page] {
+            // A hidden page cannot be chosen.
+            if (!pcLogTypes->isTabVisible(int(page)))
+                return;
+            setActivePage(page);
+        });
+    };
+    view(actViewActivityLog, TLogPage::Activity);
+    view(actViewWatchLog, TLogPage::Watch);
+    view(actViewSupervisorLog, TLogPage::Supervisor);
+
+    connect(miHideSearchBar, &QAction::triggered, this,
+            [this] { SetSearchBarVisible(!FSearchBarVisible); });
+    connect(miHideSavedSearches, &QAction::triggered, this,
+            [this] { SetSavedSearchesVisible(!FSavedSearchesVisible); });
+    connect(miHideToolbar, &QAction::triggered, this,
+            [this] { SetToolbarVisible(!FToolbarVisible); });
+    connect(SplitSearchBar, &THotSpotSplitter::hotPaneChanged,
+            this, [this] {
+                SetSearchBarVisible(
+                    !SplitSearchBar->hotPaneCollapsed());
+            });
+    connect(SplitSavedSearches,
+            &THotSpotSplitter::hotPaneChanged, this, [this] {
+                SetSavedSearchesVisible(
+                    !SplitSavedSearches->hotPaneCollapsed());
+            });
+    connect(miChangeSortOrder, &QAction::triggered, this, [this] { popUpSortMenu(); });
+    connect(actFind, &QAction::triggered, this, [this] { actFindExecute(); });
+    connect(actExit, &QAction::triggered, this, [this] { actExitExecute(); });
+    connect(actDorm, &QAction::triggered, this, [this] { actChangeDormExecute(); });
+    connect(actFacility, &QAction::triggered, this, [this] { actFacilityExecute(); });
+    connect(miHelp, &QAction::triggered, this, [this] { Help1Click(); });
+    connect(miLegend, &QAction::triggered, this, [this] { miLegendClick(); });
+    connect(miAbout, &QAction::triggered, this, [this] { miAboutClick(); });
+    connect(chkSupervisorSearch, &QCheckBox::clicked, this, [this] { chkSupervisorSearchClick(); });
+
+    for (TRadioGroup *group : {rgLastActivityXTime, rgLastWatchXTime, rgLastSupervisorXTime})
+        connect(group, &TRadioGroup::clicked, this, [this] {
+            if (m_shown)
+                ShowLast24hrOrAll(false);
+        });
+
+    tmrActivityLog.setInterval(60000);
+    tmrCloseWatchDetails.setInterval(60000);
+    connect(&tmrBlinkWatchDue, &QTimer::timeout, this, [this] { tmrBlinkWatchDueTimer(); });
+    connect(&tmrActivityLog, &QTimer::timeout, this, [this] { tmrActivityLogTimer(); });
+    connect(&tmrCloseWatchDetails, &QTimer::timeout, this,
+            [this] { tmrCloseWatchDetailsTimer(); });
+    // The commands' enabled states follow the window as it idles.
+    m_actionUpdates.setInterval(250);
+    connect(&m_actionUpdates, &QTimer::timeout, this, [this] { UpdateActions(); });
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        SetInSearchArea(now && (isWithin(now, gbSearch) || isWithin(now, fraSavedSearches)));
+    });
+    qApp->installEventFilter(this);
+}
+
+// --- creation ------------------------------------------------------------------
+
+void TfrmJailLog::FormCreate()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    TdtmJAILCFG &cfg = m_modules.jailCfg;
+    try {
+        resize(1024, 768);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+        FRecordWasAdded = false;
+        data.qrySpecificJailLog().AfterPost = [this](TQvDataSet &) { FRecordWasAdded = true; };
+
+        TQvMSTable &employees = m_modules.mastCfg.tblEmpMast();
+        employees.setFiltered(false);
+        employees.setFilter([](TQvDataSet &row) {
+            return !row.fieldByName(QStringLiteral("HIDE")).asBoolean();
+        });
+        employees.setFiltered(true);
+        employees.open();
+        cfg.tblCFGFACI().open();
+        cfg.tblCFGLOGCODE().open();
+        cfg.qryCfgConditionAttitude().open();
+
+        if (m_services.freeSplash)
+            m_services.freeSplash();
+
+        if (!identifyOfficer())
+            return;
+
+        data.WriteJailLogTransLog({}, {}, {}, QStringLiteral("Log In Jail Log"),
+                                  QStringLiteral("JBLOG"), etLogIn);
+
+        if (!chooseFacility() || !chooseDorm(true))
+            return;
+
+        TfrmJail_Progress progress(this);
+        progress.start(QStringLiteral("Please wait while Dorm settings are loading."), 0, 50, 10);
+        progress.StepIt();
+        ShowFacilityAndDorm();
+        data.UpdateTabsInmatesCountCaption();
+        RefreshMainMenuStatusBar();
+        progress.StepIt();
+
+        {
+            WaitCursor hourglass;
+            fraJLSearch->OnSearchComplete = [this](TfraRMSSearch *sender) {
+                fraJLSearchSearchComplete(sender);
+            };
+            QList<QPair<QString, QString>> codes;
+            TQvDataSet &logCodes = cfg.tblCFGLOGCODE();
+            for (logCodes.first(); !logCodes.eof(); logCodes.next()) {
+                codes.append({logCodes.fieldByName(QStringLiteral("LOGCODE")).asString(),
+                              logCodes.fieldByName(QStringLiteral("CODEDESC")).asString()});
+            }
+            fraJLSearch->setLogCodes(codes);
+            TdtmMastCfg *mastCfg = &m_modules.mastCfg;
+            fraJLSearch->setNumberPrefixProvider(
+                [mastCfg](const QString &type) { return mastCfg->NumberPrefix(type); });
+            FSearchBarVisible = false;
+            FSavedSearchesVisible = false;
+            SetSearchBarVisible(true);
+            SetSavedSearchesVisible(true);
+            SetToolbarVisible(true);
+        }
+        progress.StepIt();
+
+        TdtmAccess &access = m_modules.access;
+        const QString user = data.xsJLUser;
+        data.xsAddAccess = access.GetAccessLevel(user, kJail, kJailLogModule,
+                                                 QStringLiteral("AddLogRecords"));
+        data.xsEditAccess = access.GetAccessLevel(user, kJail, kJailLogModule,
+                                                  QStringLiteral("EditLogRecords"));
+        data.xsJBViewJuvenileInfoAccessLevel = access.GetAccessLevel(
+            user, kJail, QStringLiteral("ALL_APPS"), QStringLiteral("VIEWJUV"));
+        data.xsEditExpiredLogAccess = access.GetAccessLevel(user, kJail, kJailLogModule,
+                                                            QStringLiteral("EditExpiredLogs"));
+        data.xsAccessSupervisorLog = access.GetAccessLevel(user, kJail, kJailLogModule,
+                                                           QStringLiteral("AccessSupervisorLog"));
+        for (LogGridModel *inmates : {m_jailLogRefModel.get(), m_supervisorInmatesModel.get()})
+            inmates->setJuvenileMasking(true, data.xsJBViewJuvenileInfoAccessLevel);
+
+        TdtmSharedINI &shared = m_modules.sharedINI;
+        const QString group = QStringLiteral("JailLog");
+        FUseWatchExpiredSound =
+            shared.GetBooleanValue(group, QStringLiteral("UseWatchExpiredSound"), true);
+        FUseWatchBeforeExpireSound =
+            shared.GetBooleanValue(group, QStringLiteral("UseWatchBeforeExpireSound"), true);
+        FWatchExpireWarningSound =
+            shared.GetStringValue(group, QStringLiteral("WatchExpireWarningSound"), QString());
+        FWatchBeforeExpireMinutes =
+            shared.GetIntegerValue(group, QStringLiteral("WatchBeforeExpireMinutes"), 1);
+
+        SetSupervisorLogAvailable(data.xsAccessSupervisorLog == QLatin1String("FA"));
+
+        progress.close();
+        {
+            // The page is made active before the window works; no refresh yet.
+            const QSignalBlocker blocker(pcLogTypes);
+            pcLogTypes->setCurrentIndex(int(TLogPage::Activity));
+        }
+        tmrBlinkWatchDue.setInterval(1000);
+
+        auto sorter = [this](LogGridView *grid, TQvCustomMSQuery &view) {
+            auto *s = new TQvGridSorter(this, grid, view);
+            s->setAfterSort([this](TQvGridSorter &sorted) { pmSort->ShowSortMenuChecks(sorted); });
+            s->AltSortDefs().insert(QStringLiteral("Entry"), QStringLiteral("DATE + TIME"));
+            s->SetSortOrder(QStringLiteral("JAILLOGNO"), true);
+            return s;
+        };
+        GridSorter = sorter(grdJailLog, data.qryJailLog());
+        SupervisorSorter = sorter(grdSupervisorLog, data.qrySupervisorLog());
+        UpdateActions();
+        m_actionUpdates.start();
+    } catch (const std::exception &e) {
+        closeConfigurationTables();
+        userInteraction().error(messageOf(e) + QStringLiteral(" / Procedure: TfrmJailLog.FormCreate"));
+        Terminate(1);
+    }
+}
+
+bool TfrmJailLog::identifyOfficer()
+{
+    TdtmAccess &access = m_modules.access;
+    TdtmJailLog &data = m_modules.jailLog;
+    if (!m_services.loginPrompts && !m_loginDialogs)
+        m_loginDialogs = std::make_unique<LoginDialogsHolder>(&access);
+    access.setLoginPrompts(m_services.loginPrompts ? m_services.loginPrompts
+                                                   : &m_loginDialogs->prompts);
+    m_loginPromptsSet = true;
+
+    const QStringList args = m_services.arguments ? *m_services.arguments
+                                                  : QCoreApplication::arguments().mid(1);
+    QString login;
+    if (args.isEmpty()) {
+        login = access.Login(kCaption, true);
+    } else {
+        // The access level given after the name is read from the access
+        // tables below like any other.
+        login = access.SetUserName(args.at(0).trimmed(), true);
+    }
+    if (login.isEmpty()) {
+        Terminate(0);
+        return false;
+    }
+    data.xsJLUser = login;
+
+    data.xsJLAccessLevel = access.GetAccessLevel(login, kJail, kJailLogModule, kRun);
+    if (data.xsJLAccessLevel.isEmpty() || data.xsJLAccessLevel == QLatin1String("XX")) {
+        userInteraction().error(QStringLiteral("You have insufficient rights to access this "
+                                               "module. Contact your System Administrator."));
+        Terminate(1);
+        return false;
+    }
+
+    data.xsJLPerNo = access.GetLoginPERNO(login);
+    const QString perNo = data.xsJLPerNo.trimmed();
+    if (perNo.isEmpty() || perNo == QLatin1String("NOLINK") || perNo == QLatin1String("NO LINK")) {
+        userInteraction().warning(QStringLiteral("Username [ ")
+                                  + jl::sql::quotedString(login.trimmed())
+                                  + QStringLiteral(" ] is not linked to an employee. See \n"
+                                                   "your System Administrator."));
+        Terminate(1);
+        return false;
+    }
+
+    TQvMSTable &employees = m_modules.mastCfg.tblEmpMast();
+    if (employees.locate(QStringLiteral("PERNO"), data.xsJLPerNo)) {
+        data.xsOfficerName = employees.fieldByName(QStringLiteral("NAME")).asString();
+    } else {
+        userInteraction().information(
+            QStringLiteral("Your Officer Name has not been found. Please enter your name."));
+        data.xsOfficerName.clear();
+        while (true) {
+            const std::optional<QString> name = userInteraction().inputText(
+                QStringLiteral("Enter Officer Name"), QStringLiteral("Officer Name:"));
+            if (!name)
+                break;
+            if (!name->trimmed().isEmpty()) {
+                data.xsOfficerName = *name;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool TfrmJailLog::chooseFacility()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    TQvMSTable &facilities = m_modules.jailCfg.tblCFGFACI();
+    const int count = facilities.recordCount();
+    if (count == 0) {
+        userInteraction().warning(QStringLiteral("No Facilities had been configure. Please "
+                                                 "Contact Your \r\nAdministrator."));
+        Terminate(1);
+        return false;
+    }
+    auto take = [&] {
+        data.xsFACILITYCODE = facilities.fieldByName(QStringLiteral("FACILITYID")).asString();
+        data.xsFACILITYDESC = facilities.fieldByName(QStringLiteral("FACILITYDESC")).asString();
+    };
+    if (count == 1) {
+        facilities.first();
+        take();
+        return true;
+    }
+    while (true) {
+        const bool chosen = m_services.chooseFacility
+                                ? m_services.chooseFacility(this, facilities)
+                                : SelectFacilityDialog(facilities, this)->Execute();
+        if (!chosen) {
+            Terminate(0);
+            return false;
+        }
+        take();
+        if (!data.xsFACILITYCODE.isEmpty() && !data.xsFACILITYDESC.isEmpty())
+            return true;
+        userInteraction().information(QStringLiteral("A facility needs to be selected."));
+    }
+}
+
+bool TfrmJailLog::chooseDorm(bool required)
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    TdtmJAILCFG &cfg = m_modules.jailCfg;
+    cfg.OpenDorms(data.xsFACILITYCODE);
+    TQvMSQuery &dorms = cfg.qryDorm();
+    while (true) {
+        const bool chosen = m_services.chooseDorm ? m_services.chooseDorm(this, dorms)
+                                                  : SelectDormDialog(dorms, this)->Execute();
+        if (!chosen) {
+            if (required)
+                Terminate(0);
+            return false;
+        }
+        const QString code = dorms.fieldByName(QStringLiteral("DORMCODE")).asString();
+        const QString desc = dorms.fieldByName(QStringLiteral("DORMDESC")).asString();
+        if (!required || (!code.isEmpty() && !desc.isEmpty())) {
+            data.xsDOORMSCODE = code;
+            data.xsDOORMSDESC = desc;
+            return true;
+        }
+        userInteraction().information(QStringLiteral("A dorm needs to be selected."));
+    }
+}
+
+void TfrmJailLog::closeConfigurationTables()
+{
+    try {
+        m_modules.mastCfg.tblEmpMast().close();
+        m_modules.jailCfg.tblCFGFACI().close();
+        m_modules.jailCfg.qryDorm().close();
+        m_modules.jailCfg.tblCFGLOGCODE().close();
+        m_modules.jailCfg.qryCfgConditionAttitude().close();
+    } catch (...) {
+        // The program ends; the message already shown is the one that counts.
+    }
+}
+
+void TfrmJailLog::Terminate(int exitCode)
+{
+    m_terminated = true;
+    m_actionUpdates.stop();
+    if (m_services.terminate)
+        m_services.terminate(exitCode);
+    else
+        QCoreApplication::exit(exitCode);
+}
+
+// --- showing and pages -----------------------------------------------------------
+
+void TfrmJailLog::showEvent(QShowEvent *event)
+{
+    TVekMainThemeForm::showEvent(event);
+    if (!m_shown && !m_terminated) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmJailLog::FormShow()
+{
+    SetSearchesEnabled(true);
+    SetSavedSearchesEnabled(true);
+    ShowLast24hrOrAll(true);
+    TdtmJailLog &data = m_modules.jailLog;
+    if (data.qryJailLog().active())
+        data.qryJailLog().first();
+    if (data.qrySupervisorLog().active())
+        data.qrySupervisorLog().first();
+    tmrBlinkWatchDue.start();
+    tmrActivityLog.start();
+}
+
+TLogPage TfrmJailLog::ActivePage() const
+{
+    return TLogPage(pcLogTypes->currentIndex());
+}
+
+void TfrmJailLog::setActivePage(TLogPage page)
+{
+    if (ActivePage() == page)
+        return;
+    pcLogTypes->setCurrentIndex(int(page));
+}
+
+void TfrmJailLog::pcLogTypesChange()
+{
+    for (TRadioGroup *group : {rgLastActivityXTime, rgLastWatchXTime, rgLastSupervisorXTime}) {
+        group->setEnabled(false);
+        group->hide();
+    }
+    SetSearchesEnabled(false);
+    SetSavedSearchesEnabled(false);
+    miChangeSortOrder->setEnabled(false);
+    pldButton->setEnabled(false);
+    tmrActivityLog.stop();
+
+    switch (ActivePage()) {
+    case TLogPage::Activity:
+    case TLogPage::Supervisor: {
+        SetSearchesEnabled(true);
+        SetSavedSearchesEnabled(true);
+        miChangeSortOrder->setEnabled(true);
+        pldButton->setEnabled(true);
+        TRadioGroup *group = ActivePage() == TLogPage::Activity ? rgLastActivityXTime
+                                                                 : rgLastSupervisorXTime;
+        group->setEnabled(true);
+        group->show();
+        break;
+    }
+    case TLogPage::Watch:
+        tmrActivityLog.start();
+        rgLastWatchXTime->setEnabled(true);
+        rgLastWatchXTime->show();
+        break;
+    }
+    if (m_shown)
+        ShowLast24hrOrAll(false);
+    UpdateActions();
+}
+
+TRadioGroup &TfrmJailLog::timeWindowOfActivePage() const
+{
+    switch (ActivePage()) {
+    case TLogPage::Activity:
+        return *rgLastActivityXTime;
+    case TLogPage::Supervisor:
+        return *rgLastSupervisorXTime;
+    case TLogPage::Watch:
+        break;
+    }
+    return *rgLastWatchXTime;
+}
+
+// --- the views -------------------------------------------------------------------
+
+QString TfrmJailLog::SetTimeWindowFilter(TQvCustomMSQuery &view, TRadioGroup &group)
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    xsCurrentOrder = GetDataSetOrder(view);
+    const QString window = jl::jaillog::TimeWindowCondition(TLogPage::Activity,
+                                                            group.ItemIndex());
+    QString key;
+    if (view.active() && !view.isEmpty()) {
+        if (TField *field = view.findField(QStringLiteral("UNIQUEKEY")))
+            key = field->asString();
+    }
+    data.SetSort(view, xsCurrentOrder);
+    // The supervisor log covers the whole facility whichever page is active
+    // (the first showing refreshes it from the activity page).
+    if (&view == &data.qrySupervisorLog())
+        view.setMacro(QStringLiteral("UserFilter"),
+                      jl::jaillog::SupervisorUserFilter(data.xsFACILITYCODE, window));
+    else
+        view.setMacro(QStringLiteral("UserFilter"),
+                      jl::jaillog::ActivityUserFilter(data.xsFACILITYCODE, data.xsDOORMSCODE,
+                                                      window));
+    return key;
+}
+
+void TfrmJailLog::ShowLast24hrOrAll(bool AllPages)
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    const TLogPage page = ActivePage();
+    // The search pumps events; no timer refresh may run in between.
+    const bool wasRefreshing = std::exchange(m_refreshing, true);
+    const auto done = qScopeGuard([&] { m_refreshing = wasRefreshing; });
+    try {
+        ensureConnected();
+        if (page == TLogPage::Activity || AllPages) {
+            TQvMSQuery &view = data.qryJailLog();
+            const QString key = SetTimeWindowFilter(view, *rgLastActivityXTime);
+            fraJLSearch->Search();
+            if (view.active() && !view.isEmpty() && !key.isEmpty())
+                view.locate(QStringLiteral("UNIQUEKEY"), key);
+        }
+        if (page == TLogPage::Supervisor || AllPages) {
+            TQvMSQuery &view = data.qrySupervisorLog();
+            const QString key = SetTimeWindowFilter(view, *rgLastSupervisorXTime);
+            if (view.active())
+                RefreshKeepingRow(view);
+            else
+                view.open();
+            if (!view.isEmpty() && !key.isEmpty())
+                view.locate(QStringLiteral("UNIQUEKEY"), key);
+        }
+        if (page == TLogPage::Watch || AllPages) {
+            data.qryJBWatchLog().setMacro(
+                QStringLiteral("UserFilter"),
+                jl::jaillog::WatchListUserFilter(data.xsFACILITYCODE, data.xsDOORMSCODE));
+            data.qryJailWatchRef().setMacro(
+                QStringLiteral("UserFilter"),
+                jl::jaillog::TimeWindowCondition(TLogPage::Watch, rgLastWatchXTime->ItemIndex()));
+            if (data.qryJBWatchLog().active())
+                RefreshKeepingRow(data.qryJBWatchLog());
+            else
+                data.qryJBWatchLog().open();
+        }
+        m_entryViewsFailed = false;
+        m_watchListFailed = false;
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        m_entryViewsFailed = true;
+        m_watchListFailed = true;
+        userInteraction().warning(messageOf(e)
+                                  + QStringLiteral(" / procedure: TfrmJailLog.ShowLast24hrOrAll"));
+    }
+}
+
+void TfrmJailLog::fraJLSearchSearchComplete(TfraRMSSearch *)
+{
+    try {
+        TdtmJailLog &data = m_modules.jailLog;
+        const bool supervisor = chkSupervisorSearch->isChecked();
+        TQvMSQuery &view = supervisor ? data.qrySupervisorLog() : data.qryJailLog();
+        TRadioGroup &group = supervisor ? *rgLastSupervisorXTime : *rgLastActivityXTime;
+        LogGridView *grid = supervisor ? grdSupervisorLog : grdJailLog;
+        const TLogPage page = supervisor ? TLogPage::Supervisor : TLogPage::Activity;
+
+        if (view.active() && view.isEmpty() && group.ItemIndex() != jl::jaillog::AllTimeItem) {
+            const auto answer = userInteraction().message(
+                UserInteraction::MessageKind::Information,
+                jl::jaillog::WideningQuestion(group.itemCaption(group.ItemIndex())),
+                int(UserInteraction::Button::Yes) | int(UserInteraction::Button::No)
+                    | int(UserInteraction::Button::All));
+            if (answer == UserInteraction::Button::Yes)
+                group.setItemIndex(group.ItemIndex() + 1);
+            else if (answer == UserInteraction::Button::All)
+                group.setItemIndex(jl::jaillog::AllTimeItem);
+        }
+        if (ActivePage() == page && grid->isVisible())
+            grid->setFocus();
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        userInteraction().warning(
+            messageOf(e) + QStringLiteral(" / procedure: TfrmJailLog.fraJLSearchSearchComplete"));
+    }
+}
+
+void TfrmJailLog::ensureConnected()
+{
+    // A connection that went away comes back with the next refresh.
+    TQvSQLDatabase &db = m_modules.jailLog.dbJail();
+    if (!db.connected())
+        db.open();
+}
+
+void TfrmJailLog::refreshEntryViews()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    const bool reopen = m_entryViewsFailed;
+    try {
+        ensureConnected();
+        for (TQvMSQuery *view : {&data.qryJailLog(), &data.qrySupervisorLog()}) {
+            if (view->active())
+                RefreshKeepingRow(*view);
+            else if (reopen && !view->macroByName(QStringLiteral("UserFilter")).isEmpty())
+                view->open();
+        }
+        m_entryViewsFailed = false;
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        m_entryViewsFailed = true;
+        userInteraction().warning(messageOf(e)
+                                  + QStringLiteral(" / procedure: TfrmJailLog.tmrActivityLogTimer"));
+    }
+}
+
+void TfrmJailLog::refreshWatchList()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    try {
+        ensureConnected();
+        TQvMSQuery &watches = data.qryJBWatchLog();
+        if (watches.active())
+            RefreshKeepingRow(watches);
+        else if (m_watchListFailed)
+            watches.open();
+        m_watchListFailed = false;
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        m_watchListFailed = true;
+        userInteraction().warning(
+            messageOf(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrBlinkWatchDueTimer"));
+    }
+}
+
+// --- timers ----------------------------------------------------------------------
+
+void TfrmJailLog::tmrBlinkWatchDueTimer()
+{
+    // A message of a failed refresh is still open: ticks wait for it.
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    FBlinkWatchDue = !FBlinkWatchDue;
+    if (++FRefreshWatchDueCounter >= 30) {
+        FRefreshWatchDueCounter = 0;
+        if (grdWatchLog->expandedRow() < 0)
+            refreshWatchList();
+    }
+    if (++FRefreshWatchAlertCounter >= 59)
+        FRefreshWatchAlertCounter = 0;
+    if (ActivePage() == TLogPage::Watch && grdWatchLog->expandedRow() < 0)
+        grdWatchLog->viewport()->update();
+    m_refreshing = false;
+}
+
+void TfrmJailLog::tmrActivityLogTimer()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    refreshEntryViews();
+    m_refreshing = false;
+}
+
+void TfrmJailLog::tmrCloseWatchDetailsTimer()
+{
+    grdWatchLog->collapse();
+}
+
+// --- window state ----------------------------------------------------------------
+
+void TfrmJailLog::RefreshMainMenuStatusBar()
+{
+    try {
+        TdtmJailLog &data = m_modules.jailLog;
+        barPanels.at(0)->setText(QStringLiteral("Username: ") + data.xsJLUser);
+        barPanels.at(1)->setText(QStringLiteral("Access: ") + data.xsJLAccessLevel);
+        barPanels.at(2)->setText(m_modules.mastCfg.GetAgencyInfo(QStringLiteral("NAME")).trimmed());
+        TQvVersionInfo version;
+        version.setFilePath(QCoreApplication::applicationFilePath());
+        barPanels.at(3)->setText(QStringLiteral("Version: ")
+                                 + version.StringValue(TQvVersionInfo::FileVersionIndex));
+        if (!data.xsDOORMSCODE.isEmpty()) {
+            barPanels.at(4)->setText(QStringLiteral("Dorm ") + data.xsDOORMSCODE
+                                     + QStringLiteral(" Assigned ") + QStringLiteral(" [ ")
+                                     + QString::number(data.xiAssignedInmatesInDorm)
+                                     + QStringLiteral(" ] / Head Count [ ")
+                                     + QString::number(data.xiInmatesInDorm)
+                                     + QStringLiteral(" ] "));
+        } else {
+            barPanels.at(4)->setText(QStringLiteral("No Dorm Selected"));
+        }
+        statusBar()->repaint();
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        userInteraction().warning(
+            messageOf(e) + QStringLiteral(" / procedure: TfrmJailLog.RefreshMainMenuStatusBar"));
+    }
+}
+
+void TfrmJailLog::setStatusPanelText(int panel, const QString &text)
+{
+    if (QLabel *label = barPanels.value(panel)) {
+        label->setText(text);
+        label->repaint();
+    }
+}
+
+void TfrmJailLog::ShowFacilityAndDorm()
+{
+    using jl::sql::quotedString;
+    const TdtmJailLog &data = m_modules.jailLog;
+    setWindowTitle(QStringLiteral("Jail Log For Facility [ ") + quotedString(data.xsFACILITYCODE)
+                   + QStringLiteral(" - ") + quotedString(data.xsFACILITYDESC)
+                   + QStringLiteral(" ]   Dorm [ ") + quotedString(data.xsDOORMSCODE)
+                   + QStringLiteral(" - ") + quotedString(data.xsDOORMSDESC)
+                   + QStringLiteral(" ]"));
+    const QString dorm = quotedString(data.xsDOORMSCODE);
+    for (QMenu *item : std::as_const(mnuForDorm))
+        item->setTitle(QStringLiteral("For [ ") + dorm + QStringLiteral(" ] Dorm"));
+    actPrintAllWatches->setText(QStringLiteral("Dorm [ ") + dorm + QStringLiteral(" ] Watch Logs"));
+}
+
+void TfrmJailLog::SetSupervisorLogAvailable(bool available)
+{
+    chkSupervisorSearch->setVisible(available);
+    chkSupervisorSearch->setEnabled(available);
+    pcLogTypes->setTabVisible(int(TLogPage::Supervisor), available);
+    mnuSupervisorReports->menuAction()->setVisible(available);
+    actViewSupervisorLog->setEnabled(available);
+}
+
+void TfrmJailLog::SetSearchBarVisible(bool visible)
+{
+    if (visible == FSearchBarVisible)
+        return;
+    FSearchBarVisible = visible;
+    miHideSearchBar->setText(visible ? QStringLiteral("Hide &Search Bar")
+                                     : QStringLiteral("Show &Search Bar"));
+    SplitSearchBar->setHotPaneCollapsed(!visible);
+}
+
+void TfrmJailLog::SetSavedSearchesVisible(bool visible)
+{
+    if (visible == FSavedSearchesVisible)
+        return;
+    FSavedSearchesVisible = visible;
+    miHideSavedSearches->setText(visible ? QStringLiteral("Hide Saved Sea&rches")
+                                         : QStringLiteral("Show Saved Sea&rches"));
+    SplitSavedSearches->setHotPaneCollapsed(!visible);
+}
+
+void TfrmJailLog::SetToolbarVisible(bool visible)
+{
+    FToolbarVisible = visible;
+    pnlToolbar->setVisible(visible);
+    miHideToolbar->setText(visible ? QStringLiteral("Hide &Toolbar")
+                                   : QStringLiteral("Show &Toolbar"));
+}
+
+void TfrmJailLog::SetSearchesEnabled(bool enabled)
+{
+    if (enabled == FSearchesEnabled)
+        return;
+    FSearchesEnabled = enabled;
+    fraJLSearch->setEnabled(enabled);
+    gbSearch->setTitle(enabled ? QStringLiteral("Search") : QStringLiteral("Search Disabled"));
+    // Only the caption turns red; a palette would colour every field below it.
+    gbSearch->setStyleSheet(enabled ? QString()
+                                    : QStringLiteral("QGroupBox#gbSearch::title { color: red; }"));
+}
+
+void TfrmJailLog::SetSavedSearchesEnabled(bool enabled)
+{
+    if (enabled == FSavedSearchesEnabled)
+        return;
+    FSavedSearchesEnabled = enabled;
+    fraSavedSearches->setVisible(enabled);
+    fraSavedSearches->setEnabled(enabled);
+    miHideSavedSearches->setEnabled(enabled);
+}
+
+void TfrmJailLog::SetInSearchArea(bool inside)
+{
+    if (inside == FInSearchArea)
+        return;
+    FInSearchArea = inside;
+    // Inside the search fields Del and Space edit text.
+    if (inside) {
+        OldDeleteShortCut = actDelete->shortcuts();
+        OldSearchShortCut = actFind->shortcuts();
+        actDelete->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_D)});
+        actFind->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_F)});
+    } else {
+        actDelete->setShortcuts(OldDeleteShortCut);
+        actFind->setShortcuts(OldSearchShortCut);
+    }
+}
+
+void TfrmJailLog::UpdateActions()
+{
+    if (m_terminated)
+        return;
+    const TLogPage page = ActivePage();
+    const TdtmJailLog &data = m_modules.jailLog;
+    actFind->setEnabled(page == TLogPage::Activity);
+    try {
+        actReports->setEnabled(data.xsJBViewJuvenileInfoAccessLevel != QLatin1String("XX"));
+    } catch (const std::exception &e) {
+        userInteraction().error(messageOf(e)
+                                + QStringLiteral(" Procedure: TfrmJailLog.actReportsUpdate"));
+    }
+    try {
+        TQvDataSet &facilities = m_modules.jailCfg.tblCFGFACI();
+        actFacility->setEnabled(facilities.active() && facilities.recordCount() >= 2);
+    } catch (const std::exception &e) {
+        actFacility->setEnabled(false);
+        userInteraction().error(
+            messageOf(e) + QStringLiteral(" Procedure: TfrmJailLog.actChangeFacilityUpdate"));
+    }
+    try {
+        TQvDataSet &dorms = m_modules.jailCfg.qryDorm();
+        actDorm->setEnabled(dorms.active() && dorms.recordCount() >= 2);
+    } catch (const std::exception &e) {
+        actDorm->setEnabled(false);
+        userInteraction().error(messageOf(e)
+                                + QStringLiteral(" Procedure: TfrmJailLog.actChangeDormUpdate"));
+    }
+}
+
+// --- keys ------------------------------------------------------------------------
+
+bool TfrmJailLog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *target = static_cast<QWidget *>(watched);
+        // Keys typed into the search area are its own, whatever has the focus.
+        if (target->window() == this && !isWithin(target, gbSearch)
+            && !isWithin(target, fraSavedSearches)) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (FormKeyDown(key->key(), key->modifiers()))
+                return true;
+        }
+    }
+    return TVekMainThemeForm::eventFilter(watched, event);
+}
+
+bool TfrmJailLog::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (FInSearchArea || (modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (key != Qt::Key_A && key != Qt::Key_T)
+        return false;
+    // Only the activity page is told apart; every other page moves the
+    // watch page's window.
+    TRadioGroup *group = ActivePage() == TLogPage::Activity ? rgLastActivityXTime
+                                                            : rgLastWatchXTime;
+    group->setItemIndex(key == Qt::Key_A ? jl::jaillog::AllTimeItem : 0);
+    return true;
+}
+
+void TfrmJailLog::popUpSortMenu()
+{
+    if (miChangeSortOrder->isEnabled())
+        pmSort->popup(QCursor::pos());
+}
+
+// --- commands --------------------------------------------------------------------
+
+void TfrmJailLog::actFindExecute()
+{
+    if (!FSearchesEnabled)
+        return;
+    SetSearchBarVisible(true);
+    fraJLSearch->FocusFirstSearchField();
+}
+
+void TfrmJailLog::actExitExecute()
+{
+    try {
+        if (!userInteraction().confirm(QStringLiteral("Are you sure you want to exit?")))
+            return;
+        m_modules.jailLog.WriteJailLogTransLog({}, {}, {}, QStringLiteral("Close Jail Log"),
+                                               QStringLiteral("JBLOG"), etLogOut);
+        close();
+    } catch (const std::exception &e) {
+        userInteraction().error(messageOf(e)
+                                + QStringLiteral(" Procedure: TfrmJailLog.actExitExecute"));
+    }
+}
+
+void TfrmJailLog::actChangeDormExecute()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    std::unique_ptr<TfrmJail_Progress> progress;
+    try {
+        TQvMSQuery &dorms = m_modules.jailCfg.qryDorm();
+        const bool chosen = m_services.chooseDorm ? m_services.chooseDorm(this, dorms)
+                                                  : SelectDormDialog(dorms, this)->Execute();
+        if (!chosen)
+            return;
+        progress = std::make_unique<TfrmJail_Progress>(this);
+        progress->start(QStringLiteral("Please wait while facility settings load."), 0, 100, 20);
+        progress->StepIt();
+        data.xsDOORMSCODE = dorms.fieldByName(QStringLiteral("DORMCODE")).asString();
+        data.xsDOORMSDESC = dorms.fieldByName(QStringLiteral("DORMDESC")).asString();
+        progress->StepIt();
+        ShowLast24hrOrAll(false);
+        progress->StepIt();
+        ShowFacilityAndDorm();
+        progress->StepIt();
+        data.UpdateTabsInmatesCountCaption();
+        RefreshMainMenuStatusBar();
+        if (data.qryJailLog().active())
+            data.qryJailLog().first();
+        {
+            const QSignalBlocker blocker(pcLogTypes);
+            pcLogTypes->setCurrentIndex(int(TLogPage::Activity));
+        }
+        progress->StepIt();
+    } catch (const std::exception &e) {
+        progress.reset();
+        QApplication::restoreOverrideCursor();
+        userInteraction().error(messageOf(e)
+                                + QStringLiteral(" / Procedure: TfrmJailLog.CHangeYourDorm1Click"));
+    }
+}
+
+void TfrmJailLog::actFacilityExecute()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    TdtmJAILCFG &cfg = m_modules.jailCfg;
+    std::unique_ptr<TfrmJail_Progress> progress;
+    try {
+        TQvMSTable &facilities = cfg.tblCFGFACI();
+        const bool chosen = m_services.chooseFacility
+                                ? m_services.chooseFacility(this, facilities)
+                                : SelectFacilityDialog(facilities, this)->Execute();
+        if (!chosen)
+            return;
+        {
+            TfrmJail_Progress loading(this);
+            loading.start(QStringLiteral("Please wait while facility settings load."), 0, 100, 20);
+            loading.StepIt();
+            data.xsFACILITYCODE = facilities.fieldByName(QStringLiteral("FACILITYID")).asString();
+            data.xsFACILITYDESC = facilities.fieldByName(QStringLiteral("FACILITYDESC")).asString();
+            cfg.OpenDorms(data.xsFACILITYCODE);
+            loading.StepIt();
+            const QSignalBlocker blocker(pcLogTypes);
+            pcLogTypes->setCurrentIndex(int(TLogPage::Activity));
+            loading.StepIt();
+        }
+        TQvMSQuery &dorms = cfg.qryDorm();
+        cfg.OpenDorms(data.xsFACILITYCODE);
+        const bool dormChosen = m_services.chooseDorm ? m_services.chooseDorm(this, dorms)
+                                                      : SelectDormDialog(dorms, this)->Execute();
+        if (dormChosen) {
+            const QString code = dorms.fieldByName(QStringLiteral("DORMCODE")).asString();
+            const QString desc = dorms.fieldByName(QStringLiteral("DORMDESC")).asString();
+            data.xsDOORMSCODE = code;
+            data.xsDOORMSDESC = desc;
+            if (!code.isEmpty() && !desc.isEmpty()) {
+                progress = std::make_unique<TfrmJail_Progress>(this);
+                progress->start(QStringLiteral("Please wait while Dorm settings are loading."), 0,
+                                50, 10);
+                progress->StepIt();
+            } else {
+                userInteraction().information(QStringLiteral("A dorm needs to be selected."));
+            }
+        }
+        ShowLast24hrOrAll(false);
+        ShowFacilityAndDorm();
+        if (progress)
+            progress->StepIt();
+        data.UpdateTabsInmatesCountCaption();
+        RefreshMainMenuStatusBar();
+        if (data.qryJailLog().active())
+            data.qryJailLog().first();
+        if (progress)
+            progress->StepIt();
+        progress.reset();
+    } catch (const std::exception &e) {
+        progress.reset();
+        QApplication::restoreOverrideCursor();
+        userInteraction().error(
+            messageOf(e) + QStringLiteral(" Procedure: TfrmJailLog.actChangeFacilityExecute"));
+    }
+}
+
+void TfrmJailLog::chkSupervisorSearchClick()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    fraJLSearch->setDataSet(chkSupervisorSearch->isChecked() ? &data.qrySupervisorLog()
+                                                             : &data.qryJailLog());
+}
+
+void TfrmJailLog::Help1Click()
+{
+    try {
+        const QString path = m_modules.jailLog.QvConfigInfo().helpFilePath();
+        if (path.isEmpty())
+            return;
+        OpenHelpContents(path, QStringLiteral("Morvantel_Booking.chm"));
+    } catch (const std::exception &e) {
+        userInteraction().error(messageOf(e) + QStringLiteral(" Procedure: TfrmJailLog.Help1Click"));
+    }
+}
+
+void TfrmJailLog::miLegendClick()
+{
+    TfrmJailLegend legend(this);
+    legend.exec();
+}
+
+void TfrmJailLog::miAboutClick()
+{
+    try {
+        TfrmAbout about(this);
+        about.exec();
+    } catch (const std::exception &e) {
+        userInteraction().warning(messageOf(e)
+                                  + QStringLiteral(" / procedure: TfrmJailLog.miAboutClick"));
+    }
+}
+
+void TfrmJailLog::closeEvent(QCloseEvent *event)
+{
+    tmrBlinkWatchDue.stop();
+    tmrActivityLog.stop();
+    tmrCloseWatchDetails.stop();
+    m_actionUpdates.stop();
+    TVekMainThemeForm::closeEvent(event);
+}

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "core/jaillog/main/logviewfilter.h"
+#include "gui/shell/themeforms.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CodeColorResolver;
+class LoginDialogsHolder;
+class THotSpotSplitter;
+class LinkedInmatesExpander;
+class LoginPrompts;
+class LogGridModel;
+class LogGridView;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class TdtmAccess;
+class TdtmJAILCFG;
+class TdtmJailLog;
+class TdtmMastCfg;
+class TdtmSharedINI;
+class TfraJLSearch;
+class TfraRMSSearch;
+class TQvCustomMSQuery;
+class TQvDataSet;
+class TQvGridSorter;
+class TRadioGroup;
+class TSortMenu;
+
+// The data modules the window works with; they outlive it.
+struct TJailLogModules
+{
+    TdtmAccess &access;
+    TdtmSharedINI &sharedINI;
+    TdtmMastCfg &mastCfg;
+    TdtmJAILCFG &jailCfg;
+    TdtmJailLog &jailLog;
+};
+
+// What the window needs from the process around it; tests substitute each.
+struct TfrmJailLogServices
+{
+    // The program's arguments after its name; nullopt: the process's own.
+    std::optional<QStringList> arguments;
+    // The login dialogs; null: the program's dialogs.
+    LoginPrompts *loginPrompts = nullptr;
+    // Lets the user pick a row of the facility table or the dorm query and
+    // answers false on Cancel; empty: the lookup dialogs.
+    std::function<bool(QWidget *owner, TQvDataSet &facilities)> chooseFacility;
+    std::function<bool(QWidget *owner, TQvDataSet &dorms)> chooseDorm;
+    // Frees the start-up splash; empty: nothing to free.
+    std::function<void()> freeSplash;
+    // Ends the program once the creation returns; empty: quits the event loop.
+    std::function<void(int exitCode)> terminate;
+};
+
+// The main window: logs the officer in, fixes facility and dorm, and shows
+// the dorm's activity log, its open watches and the facility's supervisor
+// log on three pages, under the search bar, beside the saved searches.
+class TfrmJailLog : public TVekMainThemeForm
+{
+    Q_OBJECT
+
+public:
+    // Runs the whole creation; when it ends the program, Terminated() is true
+    // and the window must not be shown.
+    TfrmJailLog(TJailLogModules modules, TfrmJailLogServices services = {},
+                QWidget *parent = nullptr);
+    ~TfrmJailLog() override;
+
+    bool Terminated() const { return m_terminated; }
+
+    // --- the logs
+    void ShowLast24hrOrAll(bool AllPages);
+    // Prepares an entry view for opening; answers the UNIQUEKEY of its row.
+    QString SetTimeWindowFilter(TQvCustomMSQuery &view, TRadioGroup &group);
+    void fraJLSearchSearchComplete(TfraRMSSearch *sender);
+    jl::jaillog::TLogPage ActivePage() const;
+    void setActivePage(jl::jaillog::TLogPage page);
+
+    // --- window state
+    void RefreshMainMenuStatusBar();
+    // Writes one panel of the status bar and repaints it.
+    void setStatusPanelText(int panel, const QString &text);
+    void ShowFacilityAndDorm();
+    void SetSupervisorLogAvailable(bool available);
+    bool SearchBarVisible() const { return FSearchBarVisible; }
+    void SetSearchBarVisible(bool visible);
+    bool SavedSearchesVisible() const { return FSavedSearchesVisible; }
+    void SetSavedSearchesVisible(bool visible);
+    bool ToolbarVisible() const { return FToolbarVisible; }
+    void SetToolbarVisible(bool visible);
+    bool SearchesEnabled() const { return FSearchesEnabled; }
+    void SetSearchesEnabled(bool enabled);
+    bool SavedSearchesEnabled() const { return FSavedSearchesEnabled; }
+    void SetSavedSearchesEnabled(bool enabled);
+    bool InSearchArea() const { return FInSearchArea; }
+    void SetInSearchArea(bool inside);
+    // The enabled states of the commands, as their update rules give them.
+    void UpdateActions();
+
+    // --- timers; tests call the handlers directly
+    void tmrBlinkWatchDueTimer();
+    void tmrActivityLogTimer();
+    void tmrCloseWatchDetailsTimer();
+    bool BlinkWatchDue() const { return FBlinkWatchDue; }
+    int RefreshWatchDueCounter() const { return FRefreshWatchDueCounter; }
+
+    // --- commands of this window
+    void actFindExecute();
+    void actExitExecute();
+    void actChangeDormExecute();
+    void actFacilityExecute();
+    void chkSupervisorSearchClick();
+
+    // --- controls, for the tests
+    THotSpotSplitter *SplitSearchBar = nullptr;
+    THotSpotSplitter *SplitSavedSearches = nullptr;
+    QGroupBox *gbSearch = nullptr;
+    TfraJLSearch *fraJLSearch = nullptr;
+    QCheckBox *chkSupervisorSearch = nullptr;
+    QGroupBox *fraSavedSearches = nullptr;
+    QTabWidget *pcLogTypes = nullptr;
+    QWidget *tsActivityLog = nullptr;
+    QWidget *tsWatchLog = nullptr;
+    QWidget *tsSupervisorLog = nullptr;
+    QWidget *pnlLeyendAndSearch = nullptr;
+    TRadioGroup *rgLastActivityXTime = nullptr;
+    TRadioGroup *rgLastWatchXTime = nullptr;
+    TRadioGroup *rgLastSupervisorXTime = nullptr;
+    QToolButton *pldButton = nullptr;
+    QWidget *pnlToolbar = nullptr;
+    QList<QLabel *> barPanels;
+    LogGridView *grdJailLog = nullptr;
+    LogGridView *grdJailLogRef = nullptr;
+    LogGridView *grdSupervisorLog = nullptr;
+    LogGridView *grdSupervisorLogInmates = nullptr;
+    LogGridView *grdWatchLog = nullptr;
+    LogGridView *grdJailWatchRef = nullptr;
+    TSortMenu *pmSort = nullptr;
+    TQvGridSorter *GridSorter = nullptr;
+    TQvGridSorter *SupervisorSorter = nullptr;
+
+    QAction *actOpen = nullptr;
+    QAction *actNew = nullptr;
+    QAction *actDelete = nullptr;
+    QAction *actFind = nullptr;
+    QAction *actExit = nullptr;
+    QAction *actFacility = nullptr;
+    QAction *actDorm = nullptr;
+    QAction *actReports = nullptr;
+    QAction *actPrintWatch = nullptr;
+    QAction *actPrintAllWatches = nullptr;
+    QAction *actViewActivityLog = nullptr;
+    QAction *actViewWatchLog = nullptr;
+    QAction *actViewSupervisorLog = nullptr;
+    QAction *miHideSearchBar = nullptr;
+    QAction *miHideSavedSearches = nullptr;
+    QAction *miHideToolbar = nullptr;
+    QAction *miChangeSortOrder = nullptr;
+    QAction *miHelp = nullptr;
+    QAction *miLegend = nullptr;
+    QAction *miAbout = nullptr;
+    QMenu *mnuReports = nullptr;
+    QMenu *mnuSupervisorReports = nullptr;
+    QList<QMenu *> mnuForDorm;  // the "For [ dorm ] Dorm" items of both log branches
+
+    QTimer tmrBlinkWatchDue;
+    QTimer tmrActivityLog;
+    QTimer tmrCloseWatchDetails;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLayout();
+    void buildActions();
+    void buildMenus();
+    void buildGrids();
+    void connectHandlers();
+
+    void FormCreate();
+    void FormShow();
+    void pcLogTypesChange();
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    bool identifyOfficer();
+    bool chooseFacility();
+    bool chooseDorm(bool required);
+    void closeConfigurationTables();
+    void Terminate(int exitCode);
+
+    void refreshEntryViews();
+    void refreshWatchList();
+    void ensureConnected();
+    void Help1Click();
+    void miAboutClick();
+    void miLegendClick();
+    void popUpSortMenu();
+    TRadioGroup &timeWindowOfActivePage() const;
+
+    TJailLogModules m_modules;
+    TfrmJailLogServices m_services;
+    std::unique_ptr<LoginDialogsHolder> m_loginDialogs;
+    bool m_loginPromptsSet = false;
+    std::unique_ptr<CodeColorResolver> m_codeColors;
+    std::unique_ptr<LogGridModel> m_jailLogModel;
+    std::unique_ptr<LogGridModel> m_jailLogRefModel;
+    std::unique_ptr<LogGridModel> m_supervisorModel;
+    std::unique_ptr<LogGridModel> m_supervisorInmatesModel;
+    std::unique_ptr<LogGridModel> m_watchModel;
+    std::unique_ptr<LogGridModel> m_watchRefModel;
+    std::unique_ptr<LinkedInmatesExpander> m_activityExpander;
+    std::unique_ptr<LinkedInmatesExpander> m_supervisorExpander;
+    std::unique_ptr<LinkedInmatesExpander> m_watchExpander;
+    QTimer m_actionUpdates;
+
+    bool m_terminated = false;
+    bool m_shown = false;
+    bool m_refreshing = false;
+    // Views whose last refresh failed; the next refresh reopens them.
+    bool m_entryViewsFailed = false;
+    bool m_watchListFailed = false;
+    bool FRecordWasAdded = false;
+    bool FSearchBarVisible = false;
+    bool FSavedSearchesVisible = false;
+    bool FToolbarVisible = false;
+    bool FInSearchArea = false;
+    bool FSearchesEnabled = true;
+    bool FSavedSearchesEnabled = true;
+    bool FBlinkWatchDue = false;
+    int FRefreshWatchDueCounter = 0;
+    int FRefreshWatchAlertCounter = 0;
+    bool FUseWatchExpiredSound = true;
+    bool FUseWatchBeforeExpireSound = true;
+    QString FWatchExpireWarningSound;
+    int FWatchBeforeExpireMinutes = 1;
+    QList<QKeySequence> OldDeleteShortCut;
+    QList<QKeySequence> OldSearchShortCut;
+    QString xsCurrentOrder;
+};
+
+// The main window while it exists; made and freed by the start-up sequence.
+extern TfrmJailLog *frmJailLog;
