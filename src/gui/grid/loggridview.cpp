@@ -49,6 +49,25 @@ private:
     LogGridView *m_grid;
 };
 
+// Draws a cell in the first line of its row: an expanded row is taller, and
+// the rest of it belongs to the detail grid.
+class FirstLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem line(option);
+        const auto *view = qobject_cast<const QTableView *>(parent());
+        if (view)
+            line.rect.setHeight(qMin(option.rect.height(),
+                                     view->verticalHeader()->defaultSectionSize()));
+        QStyledItemDelegate::paint(painter, line, index);
+    }
+};
+
 } // namespace
 
 GroupedHeaderView::GroupedHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
@@ -161,6 +180,7 @@ LogGridView::LogGridView(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(true);
     setSortingEnabled(false);
+    setItemDelegate(new FirstLineDelegate(this));
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     // Keeps the selection visible when the grid loses the focus.
