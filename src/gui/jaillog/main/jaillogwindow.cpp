@@ -278,9 +278,13 @@ void TfrmJailLog::buildLayout()
     setCentralWidget(central);
 
     auto *bar = new QStatusBar(this);
+    // The dorm panel takes what is left, so the bar never widens the window.
     for (int width : {150, 100, 400, 100, 500}) {
         auto *panel = new QLabel(bar);
-        panel->setMinimumWidth(width);
+        if (width != 500)
+            panel->setFixedWidth(width);
+        else
+            panel->setMinimumWidth(1);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         barPanels << panel;
@@ -403,7 +407,7 @@ void TfrmJailLog::buildMenus()
             [this] { mnuReports->menuAction()->setEnabled(actReports->isEnabled()); });
     auto logBranch = [this](const QString &caption) {
         QMenu *branch = mnuReports->addMenu(caption);
-        for (const QString basis :
+        for (const QString &basis :
              {QStringLiteral("Based on Entry Date"), QStringLiteral("Based on Occurrence Date")}) {
             QMenu *based = branch->addMenu(basis);
             QMenu *forDorm = based->addMenu(QStringLiteral("For [XX] Dorm"));
@@ -412,7 +416,7 @@ void TfrmJailLog::buildMenus()
             QMenu *specifyDorm = based->addMenu(QStringLiteral("Specify Dorm and Date/Time"));
             for (QMenu *range : {specifyDate, specifyDorm}) {
                 QMenu *orderBy = range->addMenu(QStringLiteral("Order By"));
-                for (const QString leaf : {QStringLiteral("Date"), QStringLiteral("Log Code"),
+                for (const QString &leaf : {QStringLiteral("Date"), QStringLiteral("Log Code"),
                                            QStringLiteral("Officer")})
                     orderBy->addAction(leaf)->setEnabled(false);
                 QMenu *inmate = orderBy->addMenu(QStringLiteral("Inmate"));
