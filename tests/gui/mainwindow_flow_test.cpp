@@ -5,6 +5,7 @@
 #include "mainwindow_fixture.h"
 
 #include "core/search/filterlist.h"
+#include "core/suite/jblib.h"
 #include "gui/grid/gridpresentation.h"
 #include "gui/grid/gridsorter.h"
 #include "gui/grid/loggridmodel.h"
@@ -617,6 +618,22 @@ TEST_F(MainWindowDemo, ADatabaseThatGoesAwayIsReportedOncePerRefreshAndComesBack
     EXPECT_TRUE(jailLog->qryJailLog().active());
     EXPECT_EQ(jailLog->qryJailLog().recordCount(), rows);
     EXPECT_TRUE(jailLog->qrySupervisorLog().active());
+}
+
+} // namespace
+
+namespace {
+
+// The help path of the settings file leads to the booking help file.
+TEST_F(MainWindowDemo, HelpOpensTheBookingHelpOfTheHelpPath)
+{
+    QStringList opened;
+    setHelpViewer([&opened](const QString &file) { opened << file; });
+    TfrmJailLog &w = open(kSupervisor, kSupervisorPassword);
+    w.miHelp->trigger();
+    setHelpViewer(nullptr);
+    EXPECT_EQ(opened, QStringList{QDir(paths.folder).filePath("Help/Morvantel_Booking.chm")});
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
 }
 
 } // namespace
