@@ -43,6 +43,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -95,7 +96,7 @@ QAction *makeAction(QWidget *owner, const QString &caption, const QList<QKeySequ
 // A toolbar button that carries its own caption but follows its action.
 QPushButton *actionButton(const QString &caption, QAction *action, QWidget *parent)
 {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new QPushButton(action->icon(), caption, parent);
     button->setFocusPolicy(Qt::NoFocus);
     button->setEnabled(action->isEnabled());
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
@@ -187,6 +188,15 @@ void TfrmJailLog::buildActions()
     miHelp = makeAction(this, QStringLiteral("&Help"), {QKeySequence(Qt::Key_F1)});
     miLegend = makeAction(this, QStringLiteral("&Legend"));
     miAbout = makeAction(this, QStringLiteral("&About"));
+
+    // The menu shows the actions' images; the platform's standard ones serve.
+    const std::pair<QAction *, QStyle::StandardPixmap> images[] = {
+        {actOpen, QStyle::SP_FileDialogContentsView}, {actNew, QStyle::SP_FileIcon},
+        {actDelete, QStyle::SP_TrashIcon},           {actFind, QStyle::SP_FileDialogDetailedView},
+        {actExit, QStyle::SP_DialogCloseButton},     {miHelp, QStyle::SP_DialogHelpButton},
+    };
+    for (const auto &[action, image] : images)
+        action->setIcon(style()->standardIcon(image));
 
     // Entries are created, opened and unlinked by the entry editor, which
     // this version does not have; printing comes with the reports.
