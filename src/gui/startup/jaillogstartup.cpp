@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 
 namespace {
 
@@ -157,7 +158,10 @@ void TJailLogStartup::Terminate(int exitCode)
 {
     m_terminated = true;
     m_exitCode = exitCode;
-    QCoreApplication::exit(exitCode);
+    // Without a running loop Run() sees the flag; asking Qt to quit then would
+    // make the next event loop of the process (any modal window) end at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(exitCode);
 }
 
 void TJailLogStartup::DestroyObjects()

@@ -46,6 +46,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -777,7 +778,7 @@ void TfrmJailLog::Terminate(int exitCode)
     m_actionUpdates.stop();
     if (m_services.terminate)
         m_services.terminate(exitCode);
-    else
+    else if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(exitCode);
 }
 
