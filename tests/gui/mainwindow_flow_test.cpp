@@ -15,6 +15,8 @@
 #include "gui/jaillog/main/radiogroup.h"
 #include "gui/search/filterwidgets.h"
 #include "gui/search/jlsearchframe.h"
+#include "gui/startup/jaillogstartup.h"
+#include "gui/startup/splash.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -633,6 +636,74 @@ TEST_F(MainWindowDemo, HelpOpensTheBookingHelpOfTheHelpPath)
     w.miHelp->trigger();
     setHelpViewer(nullptr);
     EXPECT_EQ(opened, QStringList{QDir(paths.folder).filePath("Help/Morvantel_Booking.chm")});
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The program's own start-up on a demo installation found through the
+// settings file, up to the three pages; only the dialogs are answered here.
+TEST(StartupToMainWindow, BringsUpTheModulesAndTheWindowOnItsPages)
+{
+    TempInstallation install;
+    jl::admin::DemoOptions options;
+    options.now = QDateTime::currentDateTime();
+    const jl::admin::InstallationPaths paths = install.createDemo(options);
+    const QByteArray previous = qgetenv("TESSARYN_INI");
+    qputenv("TESSARYN_INI", paths.settingsFile.toLocal8Bit());
+    const auto restore = qScopeGuard([&previous] {
+        if (previous.isEmpty())
+            qunsetenv("TESSARYN_INI");
+        else
+            qputenv("TESSARYN_INI", previous);
+    });
+    ScopedRecordingInteraction ui;
+    ScriptedPrompts prompts;
+    prompts.logins.push_back(typed(kSupervisor, kSupervisorPassword));
+
+    TJailLogStartupSteps steps = TJailLogStartup::ProgramSteps();
+    steps.createMainWindow = [&](TJailLogStartup &startup) {
+        TfrmJailLogServices services;
+        services.arguments = QStringList();
+        services.loginPrompts = &prompts;
+        services.chooseFacility = [](QWidget *, TQvDataSet &rows) {
+            return rows.locate("FACILITYID", "MAIN");
+        };
+        services.chooseDorm = [](QWidget *, TQvDataSet &rows) {
+            return rows.locate("DORMCODE", "A-POD");
+        };
+        services.freeSplash = [&startup] { startup.FreeSplash(); };
+        services.terminate = [&startup](int code) { startup.Terminate(code); };
+        return std::make_unique<TfrmJailLog>(
+            TJailLogModules{*dtmAccess, *dtmSharedINI, *dtmMastCfg, *dtmJAILCFG, *dtmJailLog},
+            services);
+    };
+    {
+        TJailLogStartup startup(steps);
+        ASSERT_TRUE(startup.InitializeObjects()) << ui.texts().join('\n').toStdString();
+        ASSERT_FALSE(startup.Terminated());
+        TfrmJailLog *w = startup.MainWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(frmJailLog, w);
+        EXPECT_EQ(frmSplash, nullptr);
+        w->show();
+        QApplication::setActiveWindow(w);
+        for (const auto &[key, page] : {std::pair{Qt::Key_F3, TLogPage::Watch},
+                                        std::pair{Qt::Key_F5, TLogPage::Supervisor},
+                                        std::pair{Qt::Key_F2, TLogPage::Activity}}) {
+            QTest::keyClick(w, key);
+            EXPECT_EQ(w->ActivePage(), page);
+        }
+        EXPECT_TRUE(dtmJailLog->qryJailLog().active());
+        EXPECT_FALSE(dtmJailLog->qryJailLog().isEmpty());
+        EXPECT_TRUE(dtmJailLog->qrySupervisorLog().active());
+        EXPECT_TRUE(dtmJailLog->qryJBWatchLog().active());
+        EXPECT_TRUE(w->barPanels.at(4)->text().startsWith("Dorm A-POD Assigned  [ "));
+    }
+    EXPECT_EQ(frmJailLog, nullptr);
+    EXPECT_EQ(dtmJailLog, nullptr);
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
 }
 

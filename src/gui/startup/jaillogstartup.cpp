@@ -125,6 +125,7 @@ bool TJailLogStartup::InitializeObjects()
         if (frmSplash)
             frmSplash->PrimaryStepIt(StepCount, QStringLiteral("GUI Connected To Jail Log"));
         m_mainWindow = m_steps.createMainWindow(*this);
+        frmJailLog = m_mainWindow.get();
         FreeSplash();
         return true;
     } catch (...) {
@@ -141,6 +142,7 @@ int TJailLogStartup::Run()
     if (!InitializeObjects())
         return m_exitCode;
     if (m_terminated || !m_mainWindow) {
+        frmJailLog = nullptr;
         m_mainWindow.reset();
         return m_exitCode;
     }
@@ -167,6 +169,7 @@ void TJailLogStartup::Terminate(int exitCode)
 void TJailLogStartup::DestroyObjects()
 {
     // The window goes first: it works on the modules until it is gone.
+    frmJailLog = nullptr;
     m_mainWindow.reset();
     // A module may still use its own reference while it goes.
     m_jailLog.reset();

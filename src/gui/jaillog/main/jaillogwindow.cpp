@@ -135,7 +135,6 @@ TfrmJailLog::TfrmJailLog(TJailLogModules modules, TfrmJailLogServices services,
     buildGrids();
     buildMenus();
     connectHandlers();
-    frmJailLog = this;
     FormCreate();
 }
 
@@ -153,8 +152,6 @@ TfrmJailLog::~TfrmJailLog()
     m_supervisorExpander.reset();
     // The grids go while the models they show still exist.
     delete takeCentralWidget();
-    if (frmJailLog == this)
-        frmJailLog = nullptr;
 }
 
 // --- layout --------------------------------------------------------------------

@@ -254,5 +254,5 @@ private:
     QString xsCurrentOrder;
 };
 
-// The main window while it exists; made and freed by the start-up sequence.
+// The main window while it exists; set and cleared by the start-up sequence.
 extern TfrmJailLog *frmJailLog;
