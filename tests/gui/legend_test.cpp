@@ -42,9 +42,13 @@ TEST(JailLegend, ShowsTheBookingAndIncidentColours)
     QApplication::processEvents();
 
     EXPECT_EQ(legend.windowTitle(), "Jail Legend");
-    EXPECT_EQ(legend.size(), QSize(186, 274));
+    // 186 x 274 in the suite's font; wider where a larger font needs it.
+    EXPECT_GE(legend.width(), 186);
+    EXPECT_EQ(legend.height(), 274);
     const auto boxes = legend.findChildren<QGroupBox *>();
     ASSERT_EQ(boxes.size(), 2);
+    for (const QGroupBox *box : boxes)
+        EXPECT_GE(box->width(), box->minimumSizeHint().width()) << box->title().toStdString();
     EXPECT_EQ(boxes[0]->title(), "Jail Booking, Medical && Move");
     EXPECT_EQ(boxes[1]->title(), "Jail Incident");
     EXPECT_EQ(shownIn(boxes[0]), (QList<Shown>{{"Female", QColor(0, 128, 0)},

@@ -48,7 +48,6 @@ TfrmJailLegend::TfrmJailLegend(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmJailLegend"));
     setWindowTitle(QStringLiteral("Jail Legend"));
-    setFixedSize(186, 274);
 
     auto *layout = new QVBoxLayout(this);
     for (const Group &group : groups()) {
@@ -73,4 +72,6 @@ TfrmJailLegend::TfrmJailLegend(QWidget *parent)
     buttons->addStretch();
     layout->addLayout(buttons);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    // Its size in the suite's font; a larger font widens it so no title is cut.
+    setFixedSize(sizeHint().expandedTo(QSize(186, 274)));
 }
