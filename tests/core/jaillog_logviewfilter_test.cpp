@@ -27,7 +27,8 @@ TEST_P(TimeWindow, ItemGivesItsDaysBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Items, TimeWindow,
-    ::testing::Values(WindowCase{TLogPage::Activity, 0, "1"}, WindowCase{TLogPage::Activity, 1, "2"},
+    ::testing::Values(WindowCase{TLogPage::Activity, 0, "1"},
+                      WindowCase{TLogPage::Activity, 1, "2"},
                       WindowCase{TLogPage::Activity, 2, "7"},
                       WindowCase{TLogPage::Activity, 3, "14"},
                       WindowCase{TLogPage::Activity, 4, ""},

@@ -467,16 +467,10 @@ void TfrmJailLog::connectHandlers()
             [this] { SetSavedSearchesVisible(!FSavedSearchesVisible); });
     connect(miHideToolbar, &QAction::triggered, this,
             [this] { SetToolbarVisible(!FToolbarVisible); });
-    connect(SplitSearchBar, &THotSpotSplitter::hotPaneChanged,
-            this, [this] {
-                SetSearchBarVisible(
-                    !SplitSearchBar->hotPaneCollapsed());
-            });
-    connect(SplitSavedSearches,
-            &THotSpotSplitter::hotPaneChanged, this, [this] {
-                SetSavedSearchesVisible(
-                    !SplitSavedSearches->hotPaneCollapsed());
-            });
+    connect(SplitSearchBar, &THotSpotSplitter::hotPaneChanged, this,
+            [this] { SetSearchBarVisible(!SplitSearchBar->hotPaneCollapsed()); });
+    connect(SplitSavedSearches, &THotSpotSplitter::hotPaneChanged, this,
+            [this] { SetSavedSearchesVisible(!SplitSavedSearches->hotPaneCollapsed()); });
     connect(miChangeSortOrder, &QAction::triggered, this, [this] { popUpSortMenu(); });
     connect(actFind, &QAction::triggered, this, [this] { actFindExecute(); });
     connect(actExit, &QAction::triggered, this, [this] { actExitExecute(); });
@@ -625,7 +619,8 @@ void TfrmJailLog::FormCreate()
         m_actionUpdates.start();
     } catch (const std::exception &e) {
         closeConfigurationTables();
-        userInteraction().error(messageOf(e) + QStringLiteral(" / Procedure: TfrmJailLog.FormCreate"));
+        userInteraction().error(messageOf(e)
+                                + QStringLiteral(" / Procedure: TfrmJailLog.FormCreate"));
         Terminate(1);
     }
 }
@@ -994,8 +989,8 @@ void TfrmJailLog::refreshEntryViews()
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
         m_entryViewsFailed = true;
-        userInteraction().warning(messageOf(e)
-                                  + QStringLiteral(" / procedure: TfrmJailLog.tmrActivityLogTimer"));
+        userInteraction().warning(
+            messageOf(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrActivityLogTimer"));
     }
 }
 
@@ -1388,7 +1383,8 @@ void TfrmJailLog::Help1Click()
             return;
         OpenHelpContents(path, QStringLiteral("Morvantel_Booking.chm"));
     } catch (const std::exception &e) {
-        userInteraction().error(messageOf(e) + QStringLiteral(" Procedure: TfrmJailLog.Help1Click"));
+        userInteraction().error(messageOf(e)
+                                + QStringLiteral(" Procedure: TfrmJailLog.Help1Click"));
     }
 }
 
