@@ -63,8 +63,7 @@ void loadDemo(AdminConnection &connection, const DemoOptions &options, const QSt
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    // No ANALYZE: its averages make an empty WatchLogFKey look rare and lead
-    // the planner away from the log views' partial indexes.
+    // Also writes the planner's statistics of the loaded jail.
     createOrMigrateSchema(connection.database());
 }
 

@@ -288,6 +288,10 @@ void createOrMigrateSchema(QSqlDatabase &db, const Schema &schema)
     for (const View &view : schema.views)
         migrateView(runner, view, dialect, objects);
 
+    // The planner weighs the indexes by these statistics; without them it takes
+    // every key for rare and joins the large tables from the wrong end.
+    runner.exec(QStringLiteral("ANALYZE"));
+
     if (version != schema.version) {
         QSqlQuery insert(db);
         insert.prepare(QStringLiteral("INSERT INTO %1 (Version, AppliedAt) VALUES (?, ?)")

@@ -7,7 +7,8 @@ namespace jl::schema { struct Schema; }
 namespace jl::admin {
 
 // Brings an embedded database up to the current schema: creates every missing
-// table, column, index and view, and records the schema version. Idempotent.
+// table, column, index and view, records the schema version and renews the
+// planner's statistics (ANALYZE). Idempotent.
 // The connection must be open, with the server functions registered.
 void createOrMigrateSchema(QSqlDatabase &db);
 // The same for a given definition (tests build older databases with it).

@@ -3,6 +3,7 @@
 // checked against plain SQL on the same database.
 
 #include "core/search/jaillogfilterset.h"
+#include "core/jaillog/data/jaillogstatements.h"
 #include "admin/adminconnection.h"
 #include "db/dialect/sqlitedialect.h"
 #include "db/schema/catalog.h"
@@ -648,7 +649,12 @@ TEST(JailLogSearchTiming, LastNameOnALargeJail)
     db.setProgramName("JAIL");
     db.open();
     auto query = db.CreateDataSet();
-    query->setSQL(kActivityStatement);
+    // The activity view of one dorm as the search frame opens it.
+    QStringList statement = jl::jaillog::LogViewStatement(TJailLogKind::Activity);
+    statement[0].replace(QStringLiteral("SELECT "), QStringLiteral("SELECT TOP 1000 "));
+    query->setSQL(statement);
+    const QString dorm = QStringLiteral(" AND DOORMSCODE = 'A-POD' AND FACICODE = 'MAIN'");
+    query->setMacro(QStringLiteral("UserFilter"), dorm);
     JailLogSearch s(query.get());
     s.set.PageChanged(TJailLogFilterSet::InmateNamePage, false);
     s.edtInmLastName.shown = qEnvironmentVariable("JL_SEARCH_BIG_NAME", "SMI");
@@ -660,14 +666,15 @@ TEST(JailLogSearchTiming, LastNameOnALargeJail)
         s.set.ExecuteSearch();
         runs << timer.elapsed();
     }
-    const QString statement = query->sqlText();
+    const QString text = query->sqlText().replace(QStringLiteral("&UserFilter"), dorm);
     std::cout << "runs (ms):";
     for (qint64 ms : runs)
         std::cout << ' ' << ms;
     std::cout << "\nrows: " << query->recordCount() << "\nT-SQL:\n"
-              << statement.toStdString() << '\n';
+              << text.toStdString() << '\n';
+    EXPECT_LT(*std::min_element(runs.begin(), runs.end()), 150);
     const SqliteDialect dialect(&jl::schema::Catalog::instance());
-    const QString translated = dialect.translate(statement);
+    const QString translated = dialect.translate(text);
     std::cout << "SQLite:\n" << translated.toStdString() << "\nplan:\n";
     jl::admin::AdminConnection admin(folder + "/Data/jaillog.db");
     QSqlQuery plan(admin.database());

@@ -171,6 +171,27 @@ INSTANTIATE_TEST_SUITE_P(
              "SELECT 1 FROM JAILBOOK WHERE UPPER(LNAME) LIKE 'SMI%'"}));
 
 INSTANTIATE_TEST_SUITE_P(
+    RecentWindows, DialectRule,
+    ::testing::Values(
+        Rule{"SELECT 1 FROM JBLOG WHERE FACICODE = 'F' AND (dbo.JustTheDate(DATE) + "
+             "dbo.JustTheTime(TIME)) >= GETDATE() - 1 ORDER BY EntryDateTime DESC",
+             "SELECT 1 FROM JBLOG WHERE FACICODE = 'F' AND unlikely((JustTheDate(DATE) + "
+             "JustTheTime(TIME)) >= GETDATE() - 1) ORDER BY EntryDateTime DESC"},
+        Rule{"SELECT TOP 5 1 FROM JBLOG WHERE EntryDateTime > CURRENT_TIMESTAMP - (.5)",
+             "SELECT 1 FROM JBLOG WHERE unlikely(EntryDateTime > GETDATE() - (.5)) LIMIT 5"},
+        Rule{"SELECT 1 FROM JBLOG WHERE NOT EntryDateTime >= GETDATE() OR x = 1",
+             "SELECT 1 FROM JBLOG WHERE NOT unlikely(EntryDateTime >= GETDATE()) OR x = 1"},
+        // Left alone: older than now, part of a larger expression, a product.
+        Rule{"SELECT 1 FROM JBLOG WHERE EntryDateTime <= GETDATE() - 1",
+             "SELECT 1 FROM JBLOG WHERE EntryDateTime <= GETDATE() - 1"},
+        Rule{"SELECT 1 FROM JBLOG WHERE RUNNINGCOUNT + EntryDateTime >= GETDATE() - 1",
+             "SELECT 1 FROM JBLOG WHERE RUNNINGCOUNT + EntryDateTime >= GETDATE() - 1"},
+        Rule{"SELECT 1 FROM JBLOG WHERE EntryDateTime >= GETDATE() * 2",
+             "SELECT 1 FROM JBLOG WHERE EntryDateTime >= GETDATE() * 2"},
+        Rule{"SELECT CASE WHEN x >= GETDATE() - 1 THEN 1 END FROM t",
+             "SELECT CASE WHEN unlikely(x >= GETDATE() - 1) THEN 1 END FROM t"}));
+
+INSTANTIATE_TEST_SUITE_P(
     MembershipUnions, DialectRule,
     ::testing::Values(
         Rule{"SELECT 1 FROM t WHERE x = ANY (SELECT a FROM (SELECT a FROM u UNION SELECT a "

@@ -74,6 +74,9 @@ SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog
                      .arg(databaseFile, probe.lastError().databaseText()));
         probe.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         probe.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // The default 2 MB page cache holds less than one watch list requery
+        // reads (bookings of every open watch); 32 MB keeps them between refreshes.
+        probe.exec(QStringLiteral("PRAGMA cache_size=-32768"));
     }
     registerSqliteFunctions(handle, &m_clock);
 }

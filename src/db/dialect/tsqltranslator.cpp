@@ -818,6 +818,7 @@ private:
         }
         convertConcatenation(seq);
         addPrefixRanges(seq);
+        addRecentWindowHints(seq, tops);
         if (!tops.empty() || mayHoldBracketedSetMember(seq))
             applyTops(seq, tops, topLevel);
     }
@@ -1358,6 +1359,94 @@ private:
                                               "COLLATE TSQL_CI AND ")
                                    .arg(name, low, high)));
         }
+    }
+
+    // "x >= GETDATE() - n" keeps the rows of a recent window, few of a log that
+    // spans years. Without a histogram the engine takes a quarter of the rows
+    // for any range and prefers reading a whole dorm in date order to sorting
+    // the window; unlikely() tells it better and changes no result.
+    void addRecentWindowHints(std::vector<Node> &seq, std::vector<TopClause> &tops) const
+    {
+        for (long i = long(seq.size()) - 1; i >= 0; --i) {
+            const Node &op = seq[size_t(i)];
+            if (!isOperator(op, QLatin1String(">=")) && !isOperator(op, QLatin1String(">")))
+                continue;
+            const long left = prevSig(seq, i);
+            if (left < 0 || !(seq[size_t(left)].kind == Node::Group
+                              || (seq[size_t(left)].kind == Node::Name
+                                  && seq[size_t(left)].kw == 0))) {
+                continue;
+            }
+            const long before = prevSig(seq, left);
+            if (before >= 0 && !isConditionStart(seq[size_t(before)]))
+                continue;
+            const long end = endOfNowExpression(seq, nextSig(seq, i));
+            if (end < 0)
+                continue;
+            const long after = nextSig(seq, end);
+            if (after >= 0 && !isConditionEnd(seq[size_t(after)]))
+                continue;
+            seq.insert(seq.begin() + end + 1, rawNode(QStringLiteral(")")));
+            seq.insert(seq.begin() + left, rawNode(QStringLiteral("unlikely(")));
+            for (TopClause &top : tops) {
+                top.select += top.select >= size_t(left) ? 1 : 0;
+                top.select += top.select > size_t(end) + 1 ? 1 : 0;
+            }
+        }
+    }
+
+    static bool isConditionStart(const Node &n)
+    {
+        for (const char *word : {"WHERE", "AND", "OR", "ON", "HAVING", "WHEN", "NOT"}) {
+            if (isWord(n, QLatin1String(word)))
+                return true;
+        }
+        return false;
+    }
+
+    static bool isConditionEnd(const Node &n)
+    {
+        if (n.kind == Node::Tok && n.tok == TokenKind::Semicolon)
+            return true;
+        for (const char *word : {"AND", "OR", "ORDER", "GROUP", "HAVING", "UNION", "EXCEPT",
+                                 "INTERSECT", "THEN"}) {
+            if (isWord(n, QLatin1String(word)))
+                return true;
+        }
+        return false;
+    }
+
+    // The last node of "GETDATE()" or "GETDATE() - n" starting at k; -1 for
+    // anything else.
+    static long endOfNowExpression(const std::vector<Node> &seq, long k)
+    {
+        if (k < 0)
+            return -1;
+        long end = -1;
+        const Node &n = seq[size_t(k)];
+        if (n.kind == Node::Name && n.text == QLatin1String("GETDATE()")) {
+            end = k;
+        } else if (isWord(n, QLatin1String("GETDATE"))) {
+            const long g = nextSig(seq, k);
+            if (g < 0 || seq[size_t(g)].kind != Node::Group
+                || firstSig(seq[size_t(g)].kids, {0, seq[size_t(g)].kids.size()}) >= 0) {
+                return -1;
+            }
+            end = g;
+        } else {
+            return -1;
+        }
+        const long op = nextSig(seq, end);
+        if (op < 0 || !(isOperator(seq[size_t(op)], QLatin1String("-"))
+                        || isOperator(seq[size_t(op)], QLatin1String("+")))) {
+            return end;
+        }
+        const long amount = nextSig(seq, op);
+        if (amount < 0)
+            return -1;
+        const Node &a = seq[size_t(amount)];
+        const bool number = a.kind == Node::Tok && a.tok == TokenKind::Number;
+        return number || a.kind == Node::Group ? amount : -1;
     }
 
     // The lower-cased prefix of a pattern that is ASCII letters and digits

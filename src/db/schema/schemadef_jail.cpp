@@ -64,9 +64,13 @@ Table logEntries()
         partialIndex(name, QStringLiteral("SupervisorWindow"),
                      {QStringLiteral("FACICODE"), QStringLiteral("SupervisorLog"), moment},
                      notWatch),
-        // The entries of one watch, and the latest check of every watch.
-        index(name, QStringLiteral("Watch"),
-              {QStringLiteral("WatchLogFKey"), QStringLiteral("OccurrenceDateTime")}),
+        // The entries of one watch, newest first, and the latest check of every
+        // watch. Watch rows only: with the empty key of every other entry in it,
+        // an index on the key would look selective to the planner's statistics
+        // and win over the log views' own indexes.
+        partialIndex(name, QStringLiteral("Watch"),
+                     {QStringLiteral("WatchLogFKey"), QStringLiteral("EntryDateTime")},
+                     QStringLiteral("\"WatchLogFKey\" <> ''")),
         partialIndex(name, QStringLiteral("WatchChecks"),
                      {QStringLiteral("WatchLogFKey"), QStringLiteral("OccurrenceDateTime")},
                      QStringLiteral("\"WatchLogFKey\" <> ''")),
@@ -91,7 +95,9 @@ Table inmateLinks()
     t.indexes = {
         index(name, QStringLiteral("JAILOGNO"),
               {QStringLiteral("JAILOGNO"), QStringLiteral("BOOKNO")}),
-        index(name, QStringLiteral("BOOKNO"), {QStringLiteral("BOOKNO")}),
+        // The entries of a booking without reading the link rows (name search).
+        index(name, QStringLiteral("BOOKNO"),
+              {QStringLiteral("BOOKNO"), QStringLiteral("JAILOGNO")}),
         index(name, QStringLiteral("MNINO"), {QStringLiteral("MNINO")}),
     };
     return t;
@@ -132,6 +138,10 @@ Table bookings(const QString &name)
         index(name, QStringLiteral("TVRAID"), {QStringLiteral("TVRAID")}),
         index(name, QStringLiteral("CELLKEY"), {QStringLiteral("CELLKEY")}),
         index(name, QStringLiteral("FACICODE"), {QStringLiteral("FACICODE")}),
+        // The watch list places a booking in its dorm from the index; the row
+        // itself is read only for the watches of the dorm shown.
+        index(name, QStringLiteral("Placement"),
+              {QStringLiteral("BOOKNO"), QStringLiteral("FACICODE"), QStringLiteral("CELLKEY")}),
     };
     return t;
 }
@@ -154,8 +164,10 @@ Table watches()
     t.primaryKey = {QStringLiteral("UniqueKey")};
     t.indexes = {
         index(name, QStringLiteral("BookNo"), {QStringLiteral("BookNo")}),
+        // Open watches in booking order: the watch list looks their bookings up
+        // one after the other in the same index pages.
         index(name, QStringLiteral("Open"),
-              {QStringLiteral("Complete"), QStringLiteral("Suspend")}),
+              {QStringLiteral("Complete"), QStringLiteral("Suspend"), QStringLiteral("BookNo")}),
     };
     return t;
 }

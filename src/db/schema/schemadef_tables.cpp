@@ -31,7 +31,7 @@ const Schema &currentSchema()
 {
     static const Schema schema = [] {
         Schema s;
-        s.version = 1;
+        s.version = 2;
         def::addJailTables(s);
         def::addConfigurationTables(s);
         def::addCodeTables(s);

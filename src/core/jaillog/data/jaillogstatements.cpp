@@ -32,12 +32,18 @@ QStringList computedColumns()
     };
 }
 
-// The newest check of the watch in the current row. Asked per watch shown,
-// it reads that watch's index entries only, where grouping every watch entry
-// of the jail would read them all.
-const QString kLastCheck = QStringLiteral(
-    "(SELECT MAX(e.OccurrenceDateTime) FROM JBLOG e (readuncommitted) WHERE e.WatchLogFKey = "
-    "w.UniqueKey AND e.OccurrenceDateTime IS NOT NULL AND e.WatchLogFKey <> '')");
+// The newest check of the watch in the current row, as the expression given
+// (%1 stands for the check). Asked per watch shown, it reads that watch's
+// index entries only, where grouping every watch entry of the jail would read
+// them all; the expression is worked out inside, so one lookup serves it.
+QString lastCheck(const QString &expression)
+{
+    return QStringLiteral("(SELECT %1 FROM JBLOG e (readuncommitted) WHERE e.WatchLogFKey = "
+                          "w.UniqueKey AND e.OccurrenceDateTime IS NOT NULL AND "
+                          "e.WatchLogFKey <> '')")
+        .arg(QString(expression).replace(QStringLiteral("%1"),
+                                         QStringLiteral("MAX(e.OccurrenceDateTime)")));
+}
 
 } // namespace
 
@@ -61,13 +67,14 @@ QStringList WatchListStatement()
     return {
         QStringLiteral("SELECT w.UniqueKey, w.WatchStart, w.WatchEnd, b.BookNo, b.TVRAID, "
                        "b.LName, b.FName, b.MName, b.CellNo,"),
-        QStringLiteral("  ") + kLastCheck + QStringLiteral(" AS LastEntry,"),
+        QStringLiteral("  ") + lastCheck(QStringLiteral("%1")) + QStringLiteral(" AS LastEntry,"),
         QStringLiteral("  c.Description, b.Facility, cd.DormCode, cd.DormDesc,"),
-        QStringLiteral("  CASE WHEN ") + kLastCheck
-            + QStringLiteral(" IS NULL THEN 0 ELSE 1 END AS hasLogs,"),
-        QStringLiteral("  CASE WHEN ") + kLastCheck
-            + QStringLiteral(" IS NULL THEN 0 ELSE c.TimeInterval - DATEDIFF(minute, ")
-            + kLastCheck + QStringLiteral(", GETDATE()) END AS NextEntry"),
+        QStringLiteral("  ") + lastCheck(QStringLiteral("CASE WHEN %1 IS NULL THEN 0 ELSE 1 END"))
+            + QStringLiteral(" AS hasLogs,"),
+        QStringLiteral("  ")
+            + lastCheck(QStringLiteral("CASE WHEN %1 IS NULL THEN 0 ELSE c.TimeInterval - "
+                                       "DATEDIFF(minute, %1, GETDATE()) END"))
+            + QStringLiteral(" AS NextEntry"),
         QStringLiteral("FROM JBWatchLog w (readuncommitted)"),
         QStringLiteral("  JOIN JailBook b (readuncommitted) ON w.BookNo = b.BookNo"),
         QStringLiteral("  JOIN CfgCell cc (readuncommitted) ON b.CellKey = cc.CellKey"),
@@ -92,7 +99,9 @@ QStringList WatchEntriesStatement()
     lines << QStringLiteral("FROM JBLOG a (ReadUncommitted)")
           << QStringLiteral("  LEFT OUTER JOIN CfgConditionAttitude ca (ReadUncommitted) ON "
                             "a.ConditionAttitudeFKey = ca.UniqueKey")
-          << QStringLiteral("WHERE WatchLogFKey = :WatchLogFKey") << QStringLiteral("&UserFilter")
+          // The second term lets the engine use its index of watch entries.
+          << QStringLiteral("WHERE WatchLogFKey = :WatchLogFKey AND WatchLogFKey <> ''")
+          << QStringLiteral("&UserFilter")
           << QStringLiteral("ORDER BY EntryDateTime DESC");
     return lines;
 }
