@@ -284,6 +284,7 @@ const char *const kLargeJailStatistics[][3] = {
     {"JBHISTO", "IX_JBHISTO_LNAME", "66666 278 3 1"},
     {"JBHISTO", "sqlite_autoindex_JBHISTO_1", "66666 1"},
     {"JBLOG", "IX_JBLOG_ActivityLog", "700000 350000 77778 1"},
+    {"JBLOG", "IX_JBLOG_ActivityByNumber", "700000 350000 77778 1"},
     {"JBLOG", "IX_JBLOG_ActivityWindow", "700000 350000 77778 1"},
     {"JBLOG", "IX_JBLOG_DateTime", "1000000 300 2"},
     {"JBLOG", "IX_JBLOG_DormEntry", "1000000 500000 111112 1"},
@@ -291,6 +292,7 @@ const char *const kLargeJailStatistics[][3] = {
     {"JBLOG", "IX_JBLOG_LOGCODE", "1000000 55556"},
     {"JBLOG", "IX_JBLOG_PERNO", "1000000 83334"},
     {"JBLOG", "IX_JBLOG_SupervisorLog", "700000 350000 175000 1"},
+    {"JBLOG", "IX_JBLOG_SupervisorByNumber", "700000 350000 175000 1"},
     {"JBLOG", "IX_JBLOG_SupervisorWindow", "700000 350000 175000 1"},
     {"JBLOG", "IX_JBLOG_UNIQUEKEY", "1000000 1"},
     {"JBLOG", "IX_JBLOG_Watch", "300000 45 1"},
@@ -316,7 +318,19 @@ const PlanCase kLargeJailPlans[] = {
      "WHERE ((LName LIKE 'SMI%'))))) "
      "AND WatchLogFKey = '' AND ((SupervisorLog = 0) or (SupervisorLog is null)) "
      "AND DOORMSCODE = 'A' AND FACICODE = 'F' ORDER BY EntryDateTime DESC",
-     "SEARCH a USING INDEX sqlite_autoindex_JBLOG_1 (JAILLOGNO=?)"},
+     // by its key or by the dorm's index of numbers, one entry per number found
+     "JAILLOGNO=?)"},
+    // The grids' first order, log number newest first: read in index order, no sort.
+    {"ActivityAllByNumber",
+     "SELECT TOP 1000 JAILLOGNO FROM JBLOG a (ReadUncommitted) WHERE 1 = 1 "
+     "AND WatchLogFKey = '' AND ((SupervisorLog = 0) or (SupervisorLog is null)) "
+     "AND DOORMSCODE = 'A' AND FACICODE = 'F' ORDER BY JAILLOGNO DESC",
+     "SEARCH a USING INDEX IX_JBLOG_ActivityByNumber (FACICODE=? AND DOORMSCODE=?)"},
+    {"SupervisorAllByNumber",
+     "SELECT TOP 1000 JAILLOGNO FROM JBLOG a (ReadUncommitted) WHERE 1 = 1 "
+     "AND WatchLogFKey = '' AND (SupervisorLog = 1) AND FACICODE = 'F' "
+     "ORDER BY JAILLOGNO DESC",
+     "SEARCH a USING INDEX IX_JBLOG_SupervisorByNumber (FACICODE=? AND SupervisorLog=?)"},
     // Every open watch is placed in its dorm from the index, not the booking row.
     {"WatchList",
      "SELECT w.UniqueKey, b.LName, cd.DormDesc FROM JBWatchLog w (readuncommitted) "

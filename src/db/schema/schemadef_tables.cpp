@@ -31,7 +31,7 @@ const Schema &currentSchema()
 {
     static const Schema schema = [] {
         Schema s;
-        s.version = 2;
+        s.version = 3;
         def::addJailTables(s);
         def::addConfigurationTables(s);
         def::addCodeTables(s);
