@@ -5,6 +5,9 @@
 #include "mainwindow_fixture.h"
 
 #include "admin/installation.h"
+#include "gui/grid/gridpresentation.h"
+#include "gui/grid/loggridmodel.h"
+#include "gui/grid/loggridview.h"
 #include "gui/jaillog/main/radiogroup.h"
 
 #include <QElapsedTimer>
@@ -51,6 +54,15 @@ TEST_F(MainWindowTiming, StartUpAndRefreshOnALargeJail)
     const double shown = timer.nsecsElapsed() / 1e6;
 
     const double activity = bestOf(5, [&] { w.ShowLast24hrOrAll(false); });
+    LogGridModel *entries = w.grdJailLog->gridModel();
+    int linked = 0;
+    while (linked < entries->rowCount() && !CanExpand(entries->rowValue(linked, "hasInmates")))
+        ++linked;
+    const double expand = linked < entries->rowCount() ? bestOf(5, [&] {
+        w.grdJailLog->toggleExpand(linked);
+        w.grdJailLog->collapse();
+    })
+                                                       : -1;
     w.setActivePage(jl::jaillog::TLogPage::Supervisor);
     const double supervisor = bestOf(5, [&] { w.ShowLast24hrOrAll(false); });
     w.setActivePage(jl::jaillog::TLogPage::Watch);
@@ -63,12 +75,16 @@ TEST_F(MainWindowTiming, StartUpAndRefreshOnALargeJail)
     std::cout << "window creation after the login dialog (password check included): "
               << created << " ms\nfirst showing (all three views): " << shown
               << " ms\nactivity refresh through the search (24 h): " << activity
+              << " ms\nexpanding an entry into its linked inmates: " << expand
               << " ms\nactivity refresh, All (1000 rows): " << all
               << " ms\nsupervisor refresh (24 h): " << supervisor
               << " ms\nwatch list refresh: " << watch
               << " ms\nminute refresh of both entry views: " << minute << " ms\n";
     EXPECT_LT(created + shown, 1000.0);
-    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
+    // "All" reaches the search's limit, which the search frame says each time.
+    for (const QString &text : ui.texts())
+        EXPECT_TRUE(text.startsWith("Requested search was limited to the first 1000 matches."))
+            << text.toStdString();
 }
 
 } // namespace
