@@ -4,6 +4,7 @@
 #include "appversion.h"
 
 #include "core/ui/userinteraction.h"
+#include "db/platform.h"
 #include "gui/errorreport/errorreporting.h"
 #include "gui/shell/helphtmlhelp.h"
 #include "gui/startup/applicationinfo.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+    jl::platform::readTimeZoneOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jail Log"));
     QApplication::setApplicationVersion(QStringLiteral(JL_FILE_VERSION));

@@ -27,4 +27,11 @@ QString programFileName()
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), -1);
 }
 
+void readTimeZoneOnce()
+{
+    // Naming the same zone file keeps every time as it was.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
 } // namespace jl::platform

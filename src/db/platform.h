@@ -12,4 +12,9 @@ QString computerName();
 // The running program's file name without its folder.
 QString programFileName();
 
+// Makes the C library read the workstation's time zone once. Without TZ it
+// looks at the zone file again on every local-time conversion, which every
+// date read from or written to the database is. Call first in main().
+void readTimeZoneOnce();
+
 } // namespace jl::platform

@@ -3,6 +3,8 @@
 
 #include "commands.h"
 
+#include "db/platform.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -10,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    jl::platform::readTimeZoneOnce();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("jaillog-db"));
     QTextStream out(stdout);
