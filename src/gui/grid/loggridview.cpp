@@ -273,8 +273,8 @@ void LogGridView::placeDetail()
     const int line = verticalHeader()->defaultSectionSize();
     const int top = rowViewportPosition(m_expandedRow) + line;
     const int left = m_model ? columnViewportPosition(qMin(1, m_model->columnCount() - 1)) : 0;
-    m_detail->setGeometry(qMax(left, 0), top, viewport()->width() - qMax(left, 0) - 2,
-                          m_detailHeight - 2);
+    m_detail->setGeometry(qMax(left, 0), top,
+                          viewport()->width() - qMax(left, 0) - m_detailInset, m_detailHeight - 2);
 }
 
 void LogGridView::keyPressEvent(QKeyEvent *event)

@@ -58,6 +58,8 @@ public:
     // The detail grid shown under an expanded row (hidden otherwise).
     void setDetailGrid(QWidget *detail, BeforeExpand before, AfterCollapse after);
     QWidget *detailGrid() const { return m_detail; }
+    // How much narrower than the grid's viewport the detail grid is on the right.
+    void setDetailRightInset(int pixels) { m_detailInset = pixels; }
     int expandedRow() const { return m_expandedRow; }
     // Presses the expand button of a row: expands it, or collapses it when
     // it is the expanded row. Answers whether the row is expanded afterwards.
@@ -88,4 +90,5 @@ private:
     AfterCollapse m_afterCollapse;
     int m_expandedRow = -1;
     int m_detailHeight = 120;
+    int m_detailInset = 2;
 };

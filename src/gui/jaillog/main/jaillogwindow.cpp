@@ -351,6 +351,7 @@ void TfrmJailLog::buildGrids()
     page(tsWatchLog, grdWatchLog);
     m_watchExpander = ExpandWatchEntries(*grdWatchLog, *grdJailWatchRef,
                                          data.qryJailWatchRef());
+    grdWatchLog->setDetailRightInset(60);
     // An expanded watch closes by itself after a minute.
     m_watchExpander->setAfterExpand([this] { tmrCloseWatchDetails.start(); });
     m_watchExpander->setAfterCollapse([this] { tmrCloseWatchDetails.stop(); });
