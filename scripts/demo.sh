@@ -9,6 +9,8 @@ if [ ! -e "$demo/Tessaryn.Cfg/Tessaryn.ini" ]; then
     "$root/build/src/tools/jaillog-db/jaillog-db" demo "$demo"
 else
     echo "Demo installation already in $demo (delete the folder for a fresh one)."
+    # An installation made by an older build gets the current schema.
+    "$root/build/src/tools/jaillog-db/jaillog-db" migrate "$demo"
     echo "Demo users: MWHITFIELD / ON-DUTY-2026 (officer), DMORALES / SHIFT-LEAD-26 (supervisor)."
 fi
 TESSARYN_INI="$demo/Tessaryn.Cfg/Tessaryn.ini" exec "$root/build/src/app/jaillog" "$@"
