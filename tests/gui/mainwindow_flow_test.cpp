@@ -193,7 +193,7 @@ TEST_F(MainWindowDemo, CommandLineNameStillHasItsRightsReadFromTheTables)
 {
     // The process's own account is no demo user, so the dialog opens with the
     // name filled in; the level after the name is not used.
-    arguments = QStringList{" MWHITFIELD ", "FA"};
+    arguments = QStringList{" MWHITFIELD ", "XX"};
     TfrmJailLog &w = open(kOfficer, kOfficerPassword);
     ASSERT_FALSE(w.Terminated());
     EXPECT_EQ(prompts.presetNames, QStringList{"MWHITFIELD"});
@@ -356,6 +356,27 @@ TEST_F(MainWindowDemo, InsideTheSearchFieldsDelSpaceAndLettersAreEditingKeys)
     EXPECT_FALSE(w.InSearchArea());
     EXPECT_TRUE(hasKey(w.actDelete, Qt::Key_Delete));
     EXPECT_TRUE(hasKey(w.actFind, Qt::Key_Space));
+}
+
+TEST_F(MainWindowDemo, CommandKeysReachTheirCommandsDespiteTheToolbarCaptions)
+{
+    TfrmJailLog &w = open(kSupervisor, kSupervisorPassword);
+    show();
+    w.grdJailLog->setFocus();
+    // The menus show Ins, Del and Space.
+    EXPECT_EQ(w.actNew->shortcut(), QKeySequence(Qt::Key_Insert));
+    EXPECT_EQ(w.actDelete->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(w.actFind->shortcut(), QKeySequence(Qt::Key_Space));
+
+    w.miHideSearchBar->trigger();
+    ASSERT_FALSE(w.SearchBarVisible());
+    QTest::keyClick(w.grdJailLog, Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(w.SearchBarVisible());
+
+    ui.answerButton(Button::No);
+    w.grdJailLog->setFocus();
+    QTest::keyClick(w.grdJailLog, Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(ui.texts(), QStringList{"Are you sure you want to exit?"});
 }
 
 TEST_F(MainWindowDemo, BarsFollowTheirMenuItems)

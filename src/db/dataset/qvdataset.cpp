@@ -75,8 +75,15 @@ void TQvDataSet::setConnection(TQvSQLDatabase *connection)
     if (connection) {
         connect(connection, &TQvSQLDatabase::beforeDisconnect, this, [this] { close(); });
         connect(connection, &TQvSQLDatabase::beforeStatement, this, [this] {
-            if (m_cursor)
+            if (!m_cursor)
+                return;
+            try {
                 fetchAll();
+            } catch (...) {
+                // The statement about to run reports the connection's trouble;
+                // this dataset keeps the rows it has.
+                m_cursor.reset();
+            }
         });
         connect(connection, &QObject::destroyed, this, [this] {
             m_cursor.reset();

@@ -19,6 +19,7 @@ protected:
     {
         m_pressAt = event->position().toPoint();
         m_moved = false;
+        m_splitter->m_pressSizes = m_splitter->sizes();
         if (m_splitter->draggable())
             QSplitterHandle::mousePressEvent(event);
     }
@@ -67,7 +68,11 @@ THotSpotSplitter::THotSpotSplitter(Qt::Orientation orientation, int hotPane, QWi
     setChildrenCollapsible(true);
     // A drag follows the panes: the hot pane is collapsed when it has no room.
     connect(this, &QSplitter::splitterMoved, this, [this] {
-        m_collapsed = sizes().value(m_hotPane) == 0;
+        const bool collapsed = sizes().value(m_hotPane) == 0;
+        // A pane dragged shut comes back at the size it had when the drag began.
+        if (collapsed && !m_collapsed && m_pressSizes.value(m_hotPane) > 0)
+            m_restoreSizes = m_pressSizes;
+        m_collapsed = collapsed;
         emit hotPaneChanged();
     });
 }
@@ -91,8 +96,10 @@ void THotSpotSplitter::setHotPaneCollapsed(bool collapsed)
     } else {
         const int total = s[0] + s[1];
         int hot = m_restoreSizes.value(m_hotPane);
-        if (hot <= 0)
-            hot = qMax(widget(m_hotPane)->sizeHint().height(), 40);
+        if (hot <= 0) {
+            const QSize hint = widget(m_hotPane)->sizeHint();
+            hot = qMax(orientation() == Qt::Vertical ? hint.height() : hint.width(), 40);
+        }
         hot = qMin(hot, qMax(total - 40, 0));
         s[m_hotPane] = hot;
         s[other] = total - hot;

@@ -31,4 +31,5 @@ private:
     bool m_draggable = true;
     bool m_collapsed = false;
     QList<int> m_restoreSizes;
+    QList<int> m_pressSizes;
 };

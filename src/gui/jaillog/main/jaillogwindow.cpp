@@ -98,6 +98,8 @@ QAction *makeAction(QWidget *owner, const QString &caption, const QList<QKeySequ
 QPushButton *actionButton(const QString &caption, QAction *action, QWidget *parent)
 {
     auto *button = new QPushButton(action->icon(), caption, parent);
+    // The action owns the key; a mnemonic of its own would make it ambiguous.
+    button->setShortcut(QKeySequence());
     button->setFocusPolicy(Qt::NoFocus);
     button->setEnabled(action->isEnabled());
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
@@ -159,12 +161,13 @@ TfrmJailLog::~TfrmJailLog()
 void TfrmJailLog::buildActions()
 {
     actOpen = makeAction(this, QStringLiteral("&Open"), {QKeySequence(Qt::ALT | Qt::Key_V)});
+    // The menu shows the first key of each: Ins, Del and Space.
     actNew = makeAction(this, QStringLiteral("&New"),
-                        {QKeySequence(Qt::ALT | Qt::Key_A), QKeySequence(Qt::Key_Insert)});
+                        {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::ALT | Qt::Key_A)});
     actDelete = makeAction(this, QStringLiteral("&Delete Inmate Link"),
-                           {QKeySequence(Qt::ALT | Qt::Key_D), QKeySequence(Qt::Key_Delete)});
+                           {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::ALT | Qt::Key_D)});
     actFind = makeAction(this, QStringLiteral("&Find"),
-                         {QKeySequence(Qt::ALT | Qt::Key_F), QKeySequence(Qt::Key_Space)});
+                         {QKeySequence(Qt::Key_Space), QKeySequence(Qt::ALT | Qt::Key_F)});
     actExit = makeAction(this, QStringLiteral("E&xit"),
                          {QKeySequence(Qt::ALT | Qt::Key_X), QKeySequence(Qt::Key_Escape)});
     actFacility = makeAction(this, QStringLiteral("Change Facility"));
@@ -511,7 +514,8 @@ void TfrmJailLog::FormCreate()
     TdtmJailLog &data = m_modules.jailLog;
     TdtmJAILCFG &cfg = m_modules.jailCfg;
     try {
-        resize(1024, 768);
+        // A single fixed border: the window keeps its size.
+        setFixedSize(1024, 768);
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
         FRecordWasAdded = false;
@@ -938,6 +942,9 @@ void TfrmJailLog::ShowLast24hrOrAll(bool AllPages)
 
 void TfrmJailLog::fraJLSearchSearchComplete(TfraRMSSearch *)
 {
+    // No timer refresh runs while the question is open.
+    const bool wasRefreshing = std::exchange(m_refreshing, true);
+    const auto done = qScopeGuard([&] { m_refreshing = wasRefreshing; });
     try {
         TdtmJailLog &data = m_modules.jailLog;
         const bool supervisor = chkSupervisorSearch->isChecked();
@@ -1273,6 +1280,9 @@ void TfrmJailLog::actExitExecute()
 
 void TfrmJailLog::actChangeDormExecute()
 {
+    // A timer tick never runs inside a command, not even while its dialogs wait.
+    const bool wasRefreshing = std::exchange(m_refreshing, true);
+    const auto done = qScopeGuard([&] { m_refreshing = wasRefreshing; });
     TdtmJailLog &data = m_modules.jailLog;
     std::unique_ptr<TfrmJail_Progress> progress;
     try {
@@ -1310,6 +1320,8 @@ void TfrmJailLog::actChangeDormExecute()
 
 void TfrmJailLog::actFacilityExecute()
 {
+    const bool wasRefreshing = std::exchange(m_refreshing, true);
+    const auto done = qScopeGuard([&] { m_refreshing = wasRefreshing; });
     TdtmJailLog &data = m_modules.jailLog;
     TdtmJAILCFG &cfg = m_modules.jailCfg;
     std::unique_ptr<TfrmJail_Progress> progress;
