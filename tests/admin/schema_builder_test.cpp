@@ -46,6 +46,21 @@ protected:
         return query.value(0);
     }
 
+    // The engine's plan of a T-SQL statement, a line per step; the failure
+    // text when it cannot be planned.
+    QString planOf(const char *tsql)
+    {
+        const SqliteDialect dialect(&Catalog::instance());
+        const QString sql = dialect.translate(QString::fromLatin1(tsql));
+        QSqlQuery query(db());
+        if (!query.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+            return query.lastError().text() + QLatin1Char('\n') + sql;
+        QStringList plan;
+        while (query.next())
+            plan << query.value(3).toString();
+        return plan.join(QLatin1Char('\n'));
+    }
+
     // Every object of the file with its definition, in a stable order.
     QStringList objects()
     {
@@ -245,16 +260,8 @@ class LogViewPlans : public SchemaBuilder, public ::testing::WithParamInterface<
 TEST_P(LogViewPlans, UseTheirIndex)
 {
     createOrMigrateSchema(db());
-    const SqliteDialect dialect(&Catalog::instance());
-    const QString sql = dialect.translate(QString::fromLatin1(GetParam().tsql));
-    QSqlQuery query(db());
-    ASSERT_TRUE(query.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
-        << query.lastError().text().toStdString() << "\n" << sql.toStdString();
-    QStringList plan;
-    while (query.next())
-        plan << query.value(3).toString();
-    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QLatin1String(GetParam().index)))
-        << plan.join(QLatin1Char('\n')).toStdString();
+    const QString plan = planOf(GetParam().tsql);
+    EXPECT_TRUE(plan.contains(QLatin1String(GetParam().index))) << plan.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, LogViewPlans, ::testing::ValuesIn(kPlans),
@@ -354,16 +361,8 @@ TEST_P(LargeJailPlans, UseTheirIndex)
                  .arg(QLatin1String(row[0]), QLatin1String(row[1]), QLatin1String(row[2])));
     }
     exec(QStringLiteral("ANALYZE sqlite_master"));  // loads the statistics written
-    const SqliteDialect dialect(&Catalog::instance());
-    const QString sql = dialect.translate(QString::fromLatin1(GetParam().tsql));
-    QSqlQuery query(db());
-    ASSERT_TRUE(query.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
-        << query.lastError().text().toStdString() << "\n" << sql.toStdString();
-    QStringList plan;
-    while (query.next())
-        plan << query.value(3).toString();
-    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QLatin1String(GetParam().index)))
-        << plan.join(QLatin1Char('\n')).toStdString();
+    const QString plan = planOf(GetParam().tsql);
+    EXPECT_TRUE(plan.contains(QLatin1String(GetParam().index))) << plan.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(LogViews, LargeJailPlans, ::testing::ValuesIn(kPlans),
