@@ -25,6 +25,15 @@ private:
     QByteArray m_utf8;
 };
 
+// The text a user sees for any exception: the message of the program's own
+// errors, the description of the others.
+inline QString errorMessage(const std::exception &error)
+{
+    if (const auto *qv = dynamic_cast<const EQvError *>(&error))
+        return qv->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
 // The settings file could not be found or lacks what the program needs.
 class ESettingsFileError : public EQvError
 {

@@ -19,13 +19,6 @@ namespace {
 
 ErrorReporter *g_reporter = nullptr;
 
-QString messageOf(const std::exception &error)
-{
-    if (const auto *qv = dynamic_cast<const EQvError *>(&error))
-        return qv->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 // Connection-string passwords of the main settings file, so a message that
 // quotes one (a driver's failure text) cannot carry it into a report.
 QStringList settingsSecrets(const QString &settingsFile)
@@ -115,9 +108,9 @@ ErrorReporter::Outcome ErrorReporter::showPlain(const QString &message)
 ErrorReporter::Outcome ErrorReporter::report(const std::exception &error)
 {
     if (m_ignore.contains(error))
-        return showPlain(messageOf(error));
+        return showPlain(errorMessage(error));
     const QString type = errorClassName(error);
-    const QString message = messageOf(error);
+    const QString message = errorMessage(error);
     // The same error again adds nothing the first report did not say.
     if (m_reported.contains(type + QLatin1Char('\n') + message))
         return showPlain(message);
@@ -208,7 +201,7 @@ void reportError(const std::exception &error)
     if (g_reporter)
         g_reporter->report(error);
     else
-        userInteraction().error(messageOf(error));
+        userInteraction().error(errorMessage(error));
 }
 
 void reportCurrentError()
@@ -220,7 +213,7 @@ void reportCurrentError()
     try {
         throw;
     } catch (const std::exception &error) {
-        userInteraction().error(messageOf(error));
+        userInteraction().error(errorMessage(error));
     } catch (...) {
         userInteraction().error(QStringLiteral("An error of an unknown kind occurred."));
     }

@@ -25,12 +25,6 @@ using namespace jl::jaillog;
 
 namespace {
 
-QString messageOf(const std::exception &error)
-{
-    const auto *qvError = dynamic_cast<const EQvError *>(&error);
-    return qvError ? qvError->message() : QString::fromLocal8Bit(error.what());
-}
-
 void quitEventLoop()
 {
     // Queued, so that it also ends a program whose event loop has not started yet.
@@ -171,7 +165,7 @@ void TdtmJailLog::DataModuleCreate()
         m_officerLogTimeOut = m_services.sharedInteger(QStringLiteral("JailLog"),
                                                        QStringLiteral("OfficerLogTimeOut"), 1440);
     } catch (const std::exception &error) {
-        userInteraction().error(messageOf(error)
+        userInteraction().error(errorMessage(error)
                                 + QStringLiteral("\tOn: TdtmJailLog.DataModuleCreate"));
     }
 }
@@ -256,7 +250,7 @@ bool TdtmJailLog::CheckForExistingInmateOnLogRefTable(const QString &sBookNo,
     } catch (const std::exception &error) {
         query.close();
         userInteraction().warning(
-            messageOf(error)
+            errorMessage(error)
             + QStringLiteral(" Error On Procedure: "
                              "TdtmJailLog.CheckForExistingInmateOnLogRefTable"));
         return false;
@@ -295,7 +289,7 @@ void TdtmJailLog::UpdateTabsInmatesCountCaption()
         if (m_services.statusPanelText)
             m_services.statusPanelText(DormPanel, m_dormPanelText);
     } catch (const std::exception &error) {
-        const QString message = messageOf(error);
+        const QString message = errorMessage(error);
         userInteraction().warning(message);
         try {
             query.close();

@@ -19,12 +19,6 @@ namespace {
 const QString kSystemSection = QStringLiteral("SYSTEM");
 const QString kConsulateField = QStringLiteral("ConsulateNotificationLogCode");
 
-QString messageOf(const std::exception &error)
-{
-    const auto *qvError = dynamic_cast<const EQvError *>(&error);
-    return qvError ? qvError->message() : QString::fromLocal8Bit(error.what());
-}
-
 std::unique_ptr<TQvSQLDatabase> makeConnection(const char *name, const QString &programId,
                                                TQvCustomConfigInfo &configInfo)
 {
@@ -138,7 +132,7 @@ void TdtmJAILCFG::DataModuleCreate()
         SetTableOrderFields(*m_tblCFGFACI, QStringLiteral("FACILITYID"));
         SetTableOrderFields(*m_tblCFGLOGCODE, QStringLiteral("LOGCODE"));
     } catch (const std::exception &error) {
-        userInteraction().error(messageOf(error)
+        userInteraction().error(errorMessage(error)
                                 + QStringLiteral("\tOn: TdtmJAILCFG.DataModuleCreate"));
     }
 }
@@ -236,7 +230,7 @@ void TdtmJAILCFG::tblCFGLOGCODEConsulateNotificationLogCodeChange()
         m_tblCFGLOGCODE->cancel();
     } catch (const std::exception &error) {
         userInteraction().error(
-            messageOf(error)
+            errorMessage(error)
             + QStringLiteral(": Error On : function "
                              "TdtmJAILCFG.tblCFGLOGCODEConsulateNotificationLogCodeChange"));
     }

@@ -15,6 +15,7 @@
 #include "db/dataset/qvmsquery.h"
 #include "db/dataset/qvmstable.h"
 #include "db/dialect/sqltext.h"
+#include "db/errors.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/dataset/field.h"
 #include "db/waitcursor.h"
@@ -48,7 +49,6 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -108,19 +108,23 @@ QPushButton *actionButton(const QString &caption, QAction *action, QWidget *pare
     return button;
 }
 
-bool isWithin(const QWidget *widget, const QWidget *area)
+// Marks a refresh or a command as running for its scope; nested scopes keep
+// the mark until the outermost ends.
+class RefreshScope
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w == area)
-            return true;
-    }
-    return false;
-}
+public:
+    explicit RefreshScope(bool &running)
+        : m_running(running)
+        , m_was(std::exchange(running, true))
+    {}
+    ~RefreshScope() { m_running = m_was; }
+    RefreshScope(const RefreshScope &) = delete;
+    RefreshScope &operator=(const RefreshScope &) = delete;
 
-QString messageOf(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
+private:
+    bool &m_running;
+    bool m_was;
+};
 
 } // namespace
 
@@ -502,7 +506,7 @@ void TfrmJailLog::connectHandlers()
     connect(&m_actionUpdates, &QTimer::timeout, this, [this] { UpdateActions(); });
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        SetInSearchArea(now && (isWithin(now, gbSearch) || isWithin(now, fraSavedSearches)));
+        SetInSearchArea(isInSearchArea(now));
     });
     qApp->installEventFilter(this);
 }
@@ -624,7 +628,7 @@ void TfrmJailLog::FormCreate()
         m_actionUpdates.start();
     } catch (const std::exception &e) {
         closeConfigurationTables();
-        userInteraction().error(messageOf(e)
+        userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" / Procedure: TfrmJailLog.FormCreate"));
         Terminate(1);
     }
@@ -696,6 +700,20 @@ bool TfrmJailLog::identifyOfficer()
     return true;
 }
 
+bool TfrmJailLog::pickFacility()
+{
+    TQvMSTable &facilities = m_modules.jailCfg.tblCFGFACI();
+    return m_services.chooseFacility ? m_services.chooseFacility(this, facilities)
+                                     : SelectFacilityDialog(facilities, this)->Execute();
+}
+
+bool TfrmJailLog::pickDorm()
+{
+    TQvMSQuery &dorms = m_modules.jailCfg.qryDorm();
+    return m_services.chooseDorm ? m_services.chooseDorm(this, dorms)
+                                 : SelectDormDialog(dorms, this)->Execute();
+}
+
 bool TfrmJailLog::chooseFacility()
 {
     TdtmJailLog &data = m_modules.jailLog;
@@ -717,10 +735,7 @@ bool TfrmJailLog::chooseFacility()
         return true;
     }
     while (true) {
-        const bool chosen = m_services.chooseFacility
-                                ? m_services.chooseFacility(this, facilities)
-                                : SelectFacilityDialog(facilities, this)->Execute();
-        if (!chosen) {
+        if (!pickFacility()) {
             Terminate(0);
             return false;
         }
@@ -738,9 +753,7 @@ bool TfrmJailLog::chooseDorm(bool required)
     cfg.OpenDorms(data.xsFACILITYCODE);
     TQvMSQuery &dorms = cfg.qryDorm();
     while (true) {
-        const bool chosen = m_services.chooseDorm ? m_services.chooseDorm(this, dorms)
-                                                  : SelectDormDialog(dorms, this)->Execute();
-        if (!chosen) {
+        if (!pickDorm()) {
             if (required)
                 Terminate(0);
             return false;
@@ -896,8 +909,7 @@ void TfrmJailLog::ShowLast24hrOrAll(bool AllPages)
     TdtmJailLog &data = m_modules.jailLog;
     const TLogPage page = ActivePage();
     // The search pumps events; no timer refresh may run in between.
-    const bool wasRefreshing = std::exchange(m_refreshing, true);
-    const auto done = qScopeGuard([&] { m_refreshing = wasRefreshing; });
+    const RefreshScope refreshing(m_refreshing);
     try {
         ensureConnected();
         if (page == TLogPage::Activity || AllPages) {
@@ -935,7 +947,7 @@ void TfrmJailLog::ShowLast24hrOrAll(bool AllPages)
         QApplication::restoreOverrideCursor();
         m_entryViewsFailed = true;
         m_watchListFailed = true;
-        userInteraction().warning(messageOf(e)
+        userInteraction().warning(errorMessage(e)
                                   + QStringLiteral(" / procedure: TfrmJailLog.ShowLast24hrOrAll"));
     }
 }
@@ -943,8 +955,7 @@ void TfrmJailLog::ShowLast24hrOrAll(bool AllPages)
 void TfrmJailLog::fraJLSearchSearchComplete(TfraRMSSearch *)
 {
     // No timer refresh runs while the question is open.
-    const bool wasRefreshing = std::exchange(m_refreshing, true);
-    const auto done = qScopeGuard([&] { m_refreshing = wasRefreshing; });
+    const RefreshScope refreshing(m_refreshing);
     try {
         TdtmJailLog &data = m_modules.jailLog;
         const bool supervisor = chkSupervisorSearch->isChecked();
@@ -969,7 +980,7 @@ void TfrmJailLog::fraJLSearchSearchComplete(TfraRMSSearch *)
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
         userInteraction().warning(
-            messageOf(e) + QStringLiteral(" / procedure: TfrmJailLog.fraJLSearchSearchComplete"));
+            errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.fraJLSearchSearchComplete"));
     }
 }
 
@@ -998,7 +1009,7 @@ void TfrmJailLog::refreshEntryViews()
         QApplication::restoreOverrideCursor();
         m_entryViewsFailed = true;
         userInteraction().warning(
-            messageOf(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrActivityLogTimer"));
+            errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrActivityLogTimer"));
     }
 }
 
@@ -1017,7 +1028,7 @@ void TfrmJailLog::refreshWatchList()
         QApplication::restoreOverrideCursor();
         m_watchListFailed = true;
         userInteraction().warning(
-            messageOf(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrBlinkWatchDueTimer"));
+            errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrBlinkWatchDueTimer"));
     }
 }
 
@@ -1028,7 +1039,7 @@ void TfrmJailLog::tmrBlinkWatchDueTimer()
     // A message of a failed refresh is still open: ticks wait for it.
     if (m_refreshing)
         return;
-    m_refreshing = true;
+    const RefreshScope refreshing(m_refreshing);
     FBlinkWatchDue = !FBlinkWatchDue;
     if (++FRefreshWatchDueCounter >= 30) {
         FRefreshWatchDueCounter = 0;
@@ -1039,16 +1050,14 @@ void TfrmJailLog::tmrBlinkWatchDueTimer()
         FRefreshWatchAlertCounter = 0;
     if (ActivePage() == TLogPage::Watch && grdWatchLog->expandedRow() < 0)
         grdWatchLog->viewport()->update();
-    m_refreshing = false;
 }
 
 void TfrmJailLog::tmrActivityLogTimer()
 {
     if (m_refreshing)
         return;
-    m_refreshing = true;
+    const RefreshScope refreshing(m_refreshing);
     refreshEntryViews();
-    m_refreshing = false;
 }
 
 void TfrmJailLog::tmrCloseWatchDetailsTimer()
@@ -1083,7 +1092,7 @@ void TfrmJailLog::RefreshMainMenuStatusBar()
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
         userInteraction().warning(
-            messageOf(e) + QStringLiteral(" / procedure: TfrmJailLog.RefreshMainMenuStatusBar"));
+            errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.RefreshMainMenuStatusBar"));
     }
 }
 
@@ -1196,7 +1205,7 @@ void TfrmJailLog::UpdateActions()
     try {
         actReports->setEnabled(data.xsJBViewJuvenileInfoAccessLevel != QLatin1String("XX"));
     } catch (const std::exception &e) {
-        userInteraction().error(messageOf(e)
+        userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" Procedure: TfrmJailLog.actReportsUpdate"));
     }
     try {
@@ -1205,14 +1214,14 @@ void TfrmJailLog::UpdateActions()
     } catch (const std::exception &e) {
         actFacility->setEnabled(false);
         userInteraction().error(
-            messageOf(e) + QStringLiteral(" Procedure: TfrmJailLog.actChangeFacilityUpdate"));
+            errorMessage(e) + QStringLiteral(" Procedure: TfrmJailLog.actChangeFacilityUpdate"));
     }
     try {
         TQvDataSet &dorms = m_modules.jailCfg.qryDorm();
         actDorm->setEnabled(dorms.active() && dorms.recordCount() >= 2);
     } catch (const std::exception &e) {
         actDorm->setEnabled(false);
-        userInteraction().error(messageOf(e)
+        userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" Procedure: TfrmJailLog.actChangeDormUpdate"));
     }
 }
@@ -1224,14 +1233,23 @@ bool TfrmJailLog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *target = static_cast<QWidget *>(watched);
         // Keys typed into the search area are its own, whatever has the focus.
-        if (target->window() == this && !isWithin(target, gbSearch)
-            && !isWithin(target, fraSavedSearches)) {
+        if (target->window() == this && !isInSearchArea(target)) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (FormKeyDown(key->key(), key->modifiers()))
                 return true;
         }
     }
     return TVekMainThemeForm::eventFilter(watched, event);
+}
+
+bool TfrmJailLog::isInSearchArea(const QWidget *widget) const
+{
+    for (const QWidget *area : {static_cast<const QWidget *>(gbSearch),
+                                static_cast<const QWidget *>(fraSavedSearches)}) {
+        if (widget && (widget == area || area->isAncestorOf(widget)))
+            return true;
+    }
+    return false;
 }
 
 bool TfrmJailLog::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -1273,7 +1291,7 @@ void TfrmJailLog::actExitExecute()
                                                QStringLiteral("JBLOG"), etLogOut);
         close();
     } catch (const std::exception &e) {
-        userInteraction().error(messageOf(e)
+        userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" Procedure: TfrmJailLog.actExitExecute"));
     }
 }
@@ -1281,15 +1299,12 @@ void TfrmJailLog::actExitExecute()
 void TfrmJailLog::actChangeDormExecute()
 {
     // A timer tick never runs inside a command, not even while its dialogs wait.
-    const bool wasRefreshing = std::exchange(m_refreshing, true);
-    const auto done = qScopeGuard([&] { m_refreshing = wasRefreshing; });
+    const RefreshScope refreshing(m_refreshing);
     TdtmJailLog &data = m_modules.jailLog;
     std::unique_ptr<TfrmJail_Progress> progress;
     try {
         TQvMSQuery &dorms = m_modules.jailCfg.qryDorm();
-        const bool chosen = m_services.chooseDorm ? m_services.chooseDorm(this, dorms)
-                                                  : SelectDormDialog(dorms, this)->Execute();
-        if (!chosen)
+        if (!pickDorm())
             return;
         progress = std::make_unique<TfrmJail_Progress>(this);
         progress->start(QStringLiteral("Please wait while facility settings load."), 0, 100, 20);
@@ -1313,24 +1328,20 @@ void TfrmJailLog::actChangeDormExecute()
     } catch (const std::exception &e) {
         progress.reset();
         QApplication::restoreOverrideCursor();
-        userInteraction().error(messageOf(e)
+        userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" / Procedure: TfrmJailLog.CHangeYourDorm1Click"));
     }
 }
 
 void TfrmJailLog::actFacilityExecute()
 {
-    const bool wasRefreshing = std::exchange(m_refreshing, true);
-    const auto done = qScopeGuard([&] { m_refreshing = wasRefreshing; });
+    const RefreshScope refreshing(m_refreshing);
     TdtmJailLog &data = m_modules.jailLog;
     TdtmJAILCFG &cfg = m_modules.jailCfg;
     std::unique_ptr<TfrmJail_Progress> progress;
     try {
         TQvMSTable &facilities = cfg.tblCFGFACI();
-        const bool chosen = m_services.chooseFacility
-                                ? m_services.chooseFacility(this, facilities)
-                                : SelectFacilityDialog(facilities, this)->Execute();
-        if (!chosen)
+        if (!pickFacility())
             return;
         {
             TfrmJail_Progress loading(this);
@@ -1346,9 +1357,7 @@ void TfrmJailLog::actFacilityExecute()
         }
         TQvMSQuery &dorms = cfg.qryDorm();
         cfg.OpenDorms(data.xsFACILITYCODE);
-        const bool dormChosen = m_services.chooseDorm ? m_services.chooseDorm(this, dorms)
-                                                      : SelectDormDialog(dorms, this)->Execute();
-        if (dormChosen) {
+        if (pickDorm()) {
             const QString code = dorms.fieldByName(QStringLiteral("DORMCODE")).asString();
             const QString desc = dorms.fieldByName(QStringLiteral("DORMDESC")).asString();
             data.xsDOORMSCODE = code;
@@ -1377,7 +1386,7 @@ void TfrmJailLog::actFacilityExecute()
         progress.reset();
         QApplication::restoreOverrideCursor();
         userInteraction().error(
-            messageOf(e) + QStringLiteral(" Procedure: TfrmJailLog.actChangeFacilityExecute"));
+            errorMessage(e) + QStringLiteral(" Procedure: TfrmJailLog.actChangeFacilityExecute"));
     }
 }
 
@@ -1396,7 +1405,7 @@ void TfrmJailLog::Help1Click()
             return;
         OpenHelpContents(path, QStringLiteral("Morvantel_Booking.chm"));
     } catch (const std::exception &e) {
-        userInteraction().error(messageOf(e)
+        userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" Procedure: TfrmJailLog.Help1Click"));
     }
 }
@@ -1413,7 +1422,7 @@ void TfrmJailLog::miAboutClick()
         TfrmAbout about(this);
         about.exec();
     } catch (const std::exception &e) {
-        userInteraction().warning(messageOf(e)
+        userInteraction().warning(errorMessage(e)
                                   + QStringLiteral(" / procedure: TfrmJailLog.miAboutClick"));
     }
 }

@@ -198,7 +198,11 @@ private:
     void FormShow();
     void pcLogTypesChange();
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    bool isInSearchArea(const QWidget *widget) const;
     bool identifyOfficer();
+    // The facility or dorm dialog on the current rows; false on Cancel.
+    bool pickFacility();
+    bool pickDorm();
     bool chooseFacility();
     bool chooseDorm(bool required);
     void closeConfigurationTables();
