@@ -40,6 +40,12 @@ struct TestEntry
     TestEntry &supervisor(const QVariant &flag) { supervisorLog = flag; return *this; }
     TestEntry &watch(const QVariant &key) { watchKey = key; return *this; }
     TestEntry &count(int heads) { runningCount = heads; return *this; }
+    TestEntry &writtenBy(const QString &name, const QString &personnelNo)
+    {
+        officer = name;
+        perNo = personnelNo;
+        return *this;
+    }
 
     QString number;
     double minutesAgo = 10;
@@ -49,7 +55,36 @@ struct TestEntry
     QVariant supervisorLog = 0;
     QVariant watchKey = QString("");  // empty, not null
     int runningCount = 0;
+    QString officer = QStringLiteral("TEST");
+    QString perNo = QStringLiteral("P-TEST");
 };
+
+// Writes the entry into the jail database, its moment taken back from now.
+inline void insertLogEntry(TQvSQLDatabase &db, const TestEntry &e, const QDateTime &now)
+{
+    const QDateTime at = now.addMSecs(-qint64(e.minutesAgo * 60000));
+    db.execSql("INSERT INTO JBLOG (JAILLOGNO, DATE, TIME, EntryDateTime, OccurrenceDateTime, "
+               "OFFICER, PERNO, USERNAME, PRIORITY, LOGCODE, CODEDESC, FACICODE, FACILITY, "
+               "DOORMSCODE, DOORMSDESC, RUNNINGCOUNT, SupervisorLog, WatchLogFKey, UNIQUEKEY) "
+               "VALUES (:JAILLOGNO, :DATE, :TIME, :EntryDateTime, :OccurrenceDateTime, "
+               ":OFFICER, :PERNO, :USERNAME, 0, 'MEAL', 'MEAL SERVICE', :FACICODE, "
+               "'TEST FACILITY', :DOORMSCODE, 'TEST DORM', :RUNNINGCOUNT, :SupervisorLog, "
+               ":WatchLogFKey, :UNIQUEKEY)",
+               {{"JAILLOGNO", e.number},
+                {"DATE", QDateTime(at.date(), QTime(0, 0))},
+                {"TIME", QDateTime(QDate(1899, 12, 30), at.time())},
+                {"EntryDateTime", at},
+                {"OccurrenceDateTime", at},
+                {"OFFICER", e.officer},
+                {"PERNO", e.perNo},
+                {"USERNAME", e.userName},
+                {"FACICODE", e.facility},
+                {"DOORMSCODE", e.dorm},
+                {"RUNNINGCOUNT", e.runningCount},
+                {"SupervisorLog", e.supervisorLog},
+                {"WatchLogFKey", e.watchKey},
+                {"UNIQUEKEY", NewUniqueKey()}});
+}
 
 class JailLogDemo : public ::testing::Test
 {
@@ -103,29 +138,7 @@ protected:
         return q->isEmpty() ? QVariant() : q->fields(0).value();
     }
 
-    void addEntry(const TestEntry &e)
-    {
-        const QDateTime at = ago(e.minutesAgo);
-        exec("INSERT INTO JBLOG (JAILLOGNO, DATE, TIME, EntryDateTime, OccurrenceDateTime, "
-             "OFFICER, PERNO, USERNAME, PRIORITY, LOGCODE, CODEDESC, FACICODE, FACILITY, "
-             "DOORMSCODE, DOORMSDESC, RUNNINGCOUNT, SupervisorLog, WatchLogFKey, UNIQUEKEY) "
-             "VALUES (:JAILLOGNO, :DATE, :TIME, :EntryDateTime, :OccurrenceDateTime, 'TEST', "
-             "'P-TEST', :USERNAME, 0, 'MEAL', 'MEAL SERVICE', :FACICODE, 'TEST FACILITY', "
-             ":DOORMSCODE, 'TEST DORM', :RUNNINGCOUNT, :SupervisorLog, :WatchLogFKey, "
-             ":UNIQUEKEY)",
-             {{"JAILLOGNO", e.number},
-              {"DATE", QDateTime(at.date(), QTime(0, 0))},
-              {"TIME", QDateTime(QDate(1899, 12, 30), at.time())},
-              {"EntryDateTime", at},
-              {"OccurrenceDateTime", at},
-              {"USERNAME", e.userName},
-              {"FACICODE", e.facility},
-              {"DOORMSCODE", e.dorm},
-              {"RUNNINGCOUNT", e.runningCount},
-              {"SupervisorLog", e.supervisorLog},
-              {"WatchLogFKey", e.watchKey},
-              {"UNIQUEKEY", NewUniqueKey()}});
-    }
+    void addEntry(const TestEntry &e) { insertLogEntry(module->dbJail(), e, kJailNow); }
 
     // Rows of a column of an open dataset, from its first row on.
     static QStringList column(TQvDataSet &d, const QString &field)

@@ -5,6 +5,7 @@
 // facility and dorm chosen by code, every message recorded.
 
 #include "core/access_fixture.h"
+#include "core/jaillog_fixture.h"
 
 #include "core/access/dmaccess.h"
 #include "core/jaillog/data/dmjaillog.h"
@@ -155,24 +156,10 @@ protected:
     {
         if (!access)
             makeModules();
-        const QDateTime at = kWindowNow.addMSecs(-qint64(minutesAgo * 60000));
-        jailLog->dbJail().execSql(
-            "INSERT INTO JBLOG (JAILLOGNO, DATE, TIME, EntryDateTime, OccurrenceDateTime, "
-            "OFFICER, PERNO, USERNAME, PRIORITY, LOGCODE, CODEDESC, FACICODE, FACILITY, "
-            "DOORMSCODE, DOORMSDESC, RUNNINGCOUNT, SupervisorLog, WatchLogFKey, UNIQUEKEY) "
-            "VALUES (:JAILLOGNO, :DATE, :TIME, :EntryDateTime, :OccurrenceDateTime, :OFFICER, "
-            ":PERNO, 'TEST', 0, 'MEAL', 'MEAL SERVICE', 'MAIN', 'MAIN JAIL', :DORM, "
-            "'TEST DORM', 30, :SupervisorLog, '', :UNIQUEKEY)",
-            {{"JAILLOGNO", number},
-             {"DATE", QDateTime(at.date(), QTime(0, 0))},
-             {"TIME", QDateTime(QDate(1899, 12, 30), at.time())},
-             {"EntryDateTime", at},
-             {"OccurrenceDateTime", at},
-             {"OFFICER", officer},
-             {"PERNO", perNo},
-             {"DORM", dorm},
-             {"SupervisorLog", supervisor ? 1 : 0},
-             {"UNIQUEKEY", "KEY-" + number}});
+        insertLogEntry(jailLog->dbJail(),
+                       TestEntry(number).ago(minutesAgo).in("MAIN", dorm).by("TEST")
+                           .supervisor(supervisor ? 1 : 0).writtenBy(officer, perNo),
+                       kWindowNow);
     }
 
     // The values of one column over every row of a view.
