@@ -1,4 +1,5 @@
 #include "dmjaillog.h"
+#include "startupguard.h"
 
 #include "jaillogstatements.h"
 
@@ -172,12 +173,8 @@ void TdtmJailLog::DataModuleCreate()
 
 void TdtmJailLog::StartupGuardAfterScroll()
 {
-    if (!m_buildWithDBConnected)
-        return;
-    userInteraction().warning(QStringLiteral("You build the Application with the DB connected, "
-                                             "please close \r\nand rebuild with DB "
-                                             "disconnected !!"));
-    m_services.terminateApplication();
+    if (m_buildWithDBConnected)
+        RefuseDesignTimeConnection(m_services.terminateApplication);
 }
 
 void TdtmJailLog::WriteJailLogTransLog(const QString &Key1, const QString &Key2,

@@ -1,4 +1,5 @@
 #include "jailcfg.h"
+#include "startupguard.h"
 
 #include "core/ui/userinteraction.h"
 #include "db/connection/qvsqldatabase.h"
@@ -178,12 +179,8 @@ void TdtmJAILCFG::applySiteFormats()
 
 void TdtmJAILCFG::tblCFGFACIAfterScroll()
 {
-    if (!m_buildWithDBConnected)
-        return;
-    userInteraction().warning(QStringLiteral("You build the Application with the DB connected, "
-                                             "please close \r\nand rebuild with DB "
-                                             "disconnected !!"));
-    m_services.terminateApplication();
+    if (m_buildWithDBConnected)
+        RefuseDesignTimeConnection(m_services.terminateApplication);
 }
 
 void TdtmJAILCFG::watchConsulateFlag()
