@@ -38,11 +38,6 @@ const QString kOfficerPassword = QStringLiteral("ON-DUTY-2026");
 const QString kSupervisor = QStringLiteral("DMORALES");
 const QString kSupervisorPassword = QStringLiteral("SHIFT-LEAD-26");
 
-bool timerActive(const QTimer &timer)
-{
-    return timer.isActive();
-}
-
 // --- who comes in --------------------------------------------------------------
 
 TEST_F(MainWindowDemo, SupervisorComesInOnTheChosenFacilityAndDorm)
@@ -79,8 +74,8 @@ TEST_F(MainWindowDemo, SupervisorComesInOnTheChosenFacilityAndDorm)
     EXPECT_EQ(w.ActivePage(), TLogPage::Activity);
     EXPECT_TRUE(w.pcLogTypes->isTabVisible(int(TLogPage::Supervisor)));
     EXPECT_FALSE(w.chkSupervisorSearch->isHidden());
-    EXPECT_TRUE(timerActive(w.tmrActivityLog));
-    EXPECT_TRUE(timerActive(w.tmrBlinkWatchDue));
+    EXPECT_TRUE(w.tmrActivityLog.isActive());
+    EXPECT_TRUE(w.tmrBlinkWatchDue.isActive());
     EXPECT_EQ(w.tmrBlinkWatchDue.interval(), 1000);
     EXPECT_FALSE(jailLog->qryJailLog().isEmpty());
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
@@ -299,8 +294,8 @@ TEST_F(MainWindowDemo, PagesBringTheirTimeWindowSearchingAndTimers)
         EXPECT_EQ(w.SavedSearchesEnabled(), step.searches);
         EXPECT_EQ(w.miChangeSortOrder->isEnabled(), step.searches);
         EXPECT_EQ(w.pldButton->isEnabled(), step.searches);
-        EXPECT_EQ(timerActive(w.tmrActivityLog), step.viewTimer);
-        EXPECT_TRUE(timerActive(w.tmrBlinkWatchDue));
+        EXPECT_EQ(w.tmrActivityLog.isActive(), step.viewTimer);
+        EXPECT_TRUE(w.tmrBlinkWatchDue.isActive());
         w.UpdateActions();
         EXPECT_EQ(w.actFind->isEnabled(), step.page == TLogPage::Activity);
     }
@@ -534,7 +529,7 @@ TEST_F(MainWindowDemo, WatchListShowsTheDormsOpenWatchesAndExpandsForAMinute)
     ASSERT_TRUE(w.grdWatchLog->toggleExpand(row));
     EXPECT_TRUE(jailLog->qryJailWatchRef().active());
     EXPECT_EQ(jailLog->qryJailWatchRef().paramByName("WatchLogFKey").value().toString(), key);
-    EXPECT_TRUE(timerActive(w.tmrCloseWatchDetails));
+    EXPECT_TRUE(w.tmrCloseWatchDetails.isActive());
     for (const QString &entry : column(jailLog->qryJailWatchRef(), "WatchLogFKey"))
         EXPECT_EQ(entry, key);
 
@@ -546,7 +541,7 @@ TEST_F(MainWindowDemo, WatchListShowsTheDormsOpenWatchesAndExpandsForAMinute)
     w.tmrCloseWatchDetailsTimer();
     EXPECT_EQ(w.grdWatchLog->expandedRow(), -1);
     EXPECT_FALSE(jailLog->qryJailWatchRef().active());
-    EXPECT_FALSE(timerActive(w.tmrCloseWatchDetails));
+    EXPECT_FALSE(w.tmrCloseWatchDetails.isActive());
 }
 
 TEST_F(MainWindowDemo, WatchListIsRequeriedEveryThirtySeconds)
