@@ -148,8 +148,16 @@ TEST_F(AccessLogin, CommandLineNameIsNotTrustedOnItsOwn)
     EXPECT_EQ(history("TRUSTED LOGIN"), 0);
 }
 
-TEST_F(AccessLogin, CommandLineNameOfThisProcessAccountWithTheFlagIsTrusted)
+// The installation's switch, the user's flag and the bound account must all
+// agree before a name on the command line skips the dialog.
+class CommandLineLogin : public AccessLogin, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(CommandLineLogin, NameOfThisProcessAccountIsTrustedOnlyWithTheSwitchAndTheFlag)
+{
+    const bool installationSwitch = GetParam();
+    access->setUseWindowsAuthentication(installationSwitch);
     const QString account = jl::platform::osUserName().toUpper();
     ASSERT_FALSE(account.isEmpty());
     ASSERT_LE(account.size(), 15);
@@ -167,12 +175,24 @@ TEST_F(AccessLogin, CommandLineNameOfThisProcessAccountWithTheFlagIsTrusted)
 
     access->dbEmpMast().execSql("UPDATE Users SET WindowsUserName = NULL WHERE UserName = :U",
                                 {{"U", account}});
-    EXPECT_EQ(access->SetUserName(account.toLower(), true), account);
+    const QString login = access->SetUserName(account.toLower(), true);
+    if (!installationSwitch) {
+        EXPECT_EQ(login, "") << "switch off: the dialog, cancelled";
+        EXPECT_EQ(prompts.presetNames.size(), 3);
+        EXPECT_EQ(history("TRUSTED LOGIN"), 0);
+        return;
+    }
+    EXPECT_EQ(login, account);
     EXPECT_EQ(prompts.presetNames.size(), 2);
     EXPECT_EQ(access->UserName(), account);
     EXPECT_EQ(access->LoginSessionKey().size(), 22);
     EXPECT_EQ(history("TRUSTED LOGIN"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(InstallationSwitch, CommandLineLogin, ::testing::Bool(),
+                         [](const auto &info) {
+                             return std::string(info.param ? "switchOn" : "switchOff");
+                         });
 
 TEST_F(AccessLogin, WindowsAuthenticationNeedsTheUsersFlag)
 {

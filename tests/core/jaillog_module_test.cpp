@@ -160,8 +160,8 @@ protected:
 TEST_P(HeadCount, DormPanelOfTheStatusBar)
 {
     const HeadCountCase &c = GetParam();
-    module->xsFACILITYCODE = c.facility;
-    module->xsDOORMSCODE = c.dorm;
+    module->Session().setFacility(c.facility, {});
+    module->Session().setDorm(c.dorm, {});
     module->UpdateTabsInmatesCountCaption();
     EXPECT_EQ(module->xiInmatesInDorm, c.headCount);
     EXPECT_EQ(module->xiAssignedInmatesInDorm, c.assigned);
@@ -191,8 +191,8 @@ TEST_F(JailLogModule, FailedCountIsShownTwiceAndClearsTheStatement)
         throw EDatabaseError("Server went away");
     };
     make(services);
-    module->xsFACILITYCODE = "MAIN";
-    module->xsDOORMSCODE = "A-POD";
+    module->Session().setFacility("MAIN", {});
+    module->Session().setDorm("A-POD", {});
     module->UpdateTabsInmatesCountCaption();
     EXPECT_EQ(prompts.texts(),
               (QStringList{"Server went away",
@@ -206,7 +206,7 @@ TEST_F(JailLogModule, FailedCountIsShownTwiceAndClearsTheStatement)
 TEST_F(JailLogModule, TransactionLogEventOfTheOfficer)
 {
     make();
-    module->xsJLUser = "MWHITFIELD";
+    module->Session().beginLogin("MWHITFIELD");
     module->WriteJailLogTransLog("TST26JLG000300", "K2", "K3", "Viewed the entry", "JBLOG",
                                  etView);
     EXPECT_FALSE(module->qryJailTransLog().active());

@@ -98,10 +98,9 @@ protected:
     {
         JailLogDemo::SetUp();
         make();
-        module->xsJLUser = "MWHITFIELD";
+        module->Session().beginLogin("MWHITFIELD");
         const EditCase &c = GetParam();
-        module->xsEditAccess = c.editAccess;
-        module->xsEditExpiredLogAccess = c.expiredAccess;
+        module->Session().setRights(TAccessLevel(c.editAccess), TAccessLevel(c.expiredAccess));
         addEntry(TestEntry("TST26JLG000001").ago(c.minutesAgo)
                      .by(c.ownEntry ? "MWHITFIELD" : "LNGUYEN"));
     }
@@ -146,9 +145,8 @@ class EditRulesWithoutRow : public JailLogDemo {};
 TEST_F(EditRulesWithoutRow, NoRowOrClosedDataSetIsNeverEditable)
 {
     make();
-    module->xsJLUser = "MWHITFIELD";
-    module->xsEditAccess = "FA";
-    module->xsEditExpiredLogAccess = "FA";
+    module->Session().beginLogin("MWHITFIELD");
+    module->Session().setRights(TAccessLevel("FA"), TAccessLevel("FA"));
     EXPECT_FALSE(module->CanEditLogRecord());
     EXPECT_FALSE(module->CanUnlinkLogRecord());
     module->qrySpecificJailLog().paramByName("JAILLOGNO").setAsString("NO-SUCH-ENTRY");
@@ -166,9 +164,8 @@ TEST_F(EditRulesWithoutRow, TimeOutComesFromTheSharedSettings)
     };
     make(services);
     EXPECT_EQ(asked, QStringList{"JailLog/OfficerLogTimeOut/1440"});
-    module->xsJLUser = "MWHITFIELD";
-    module->xsEditAccess = "LA";
-    module->xsEditExpiredLogAccess = "XX";
+    module->Session().beginLogin("MWHITFIELD");
+    module->Session().setRights(TAccessLevel("LA"), TAccessLevel("XX"));
     addEntry(TestEntry("TST26JLG000002").ago(61));
     module->qrySpecificJailLog().paramByName("JAILLOGNO").setAsString("TST26JLG000002");
     module->qrySpecificJailLog().open();

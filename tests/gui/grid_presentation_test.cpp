@@ -3,6 +3,7 @@
 // an entry into its linked inmates, on a demo jail.
 
 #include "core/jaillog_fixture.h"
+#include "core/jaillog/data/jaillogsession.h"
 
 #include "db/routines/datasetroutines.h"
 #include "gui/grid/gridpresentation.h"
@@ -95,7 +96,8 @@ class JuvenileMask : public ::testing::TestWithParam<MaskCase> {};
 TEST_P(JuvenileMask, ByRight)
 {
     const MaskCase &c = GetParam();
-    EXPECT_EQ(JuvenileMaskText(c.right, c.juvenile, c.field), c.shown);
+    const bool mayView = !TAccessLevel(c.right).isNone();
+    EXPECT_EQ(JuvenileMaskText(mayView, c.juvenile, c.field), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -289,10 +291,10 @@ TEST_F(GridDemo, JuvenileLinkedInmatesAreMaskedForRightXX)
         ++row;
     const int lname = inmates.columnOf("LNAME");
 
-    inmates.setJuvenileMasking(true, "XX");
+    inmates.setJuvenileMasking(true, false);
     for (int c = 0; c < inmates.columnCount(); ++c)
         EXPECT_EQ(inmates.index(row, c).data().toString(), "[JUVENILE]") << c;
-    inmates.setJuvenileMasking(true, "FA");
+    inmates.setJuvenileMasking(true, true);
     EXPECT_EQ(inmates.index(row, lname).data().toString(),
               inmates.rowValue(row, "LNAME").toString());
 }

@@ -4,7 +4,9 @@
 
 #include "mainwindow_fixture.h"
 
+#include "core/jaillog/data/jaillogstatements.h"
 #include "core/search/filterlist.h"
+#include "db/connection/transactionscope.h"
 #include "core/suite/jblib.h"
 #include "gui/grid/gridpresentation.h"
 #include "gui/grid/gridsorter.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QScopeGuard>
 #include <QTest>
@@ -50,10 +53,10 @@ TEST_F(MainWindowDemo, SupervisorComesInOnTheChosenFacilityAndDorm)
     EXPECT_EQ(facilityAsked, QStringList{"MAIN"});
     EXPECT_EQ(dormAsked, QStringList{"A-POD"});
 
-    EXPECT_EQ(jailLog->xsJLUser, kSupervisor);
-    EXPECT_EQ(jailLog->xsJLAccessLevel, "FA");
-    EXPECT_EQ(jailLog->xsAccessSupervisorLog, "FA");
-    EXPECT_EQ(jailLog->xsOfficerName, "MORALES, DANA RUTH");
+    EXPECT_EQ(jailLog->Session().xsJLUser(), kSupervisor);
+    EXPECT_EQ(jailLog->Session().xsJLAccessLevel().code(), "FA");
+    EXPECT_EQ(jailLog->Session().xsAccessSupervisorLog().code(), "FA");
+    EXPECT_EQ(jailLog->Session().xsOfficerName(), "MORALES, DANA RUTH");
     EXPECT_TRUE(w.windowTitle().startsWith("Jail Log For Facility [ 'MAIN' - '"))
         << w.windowTitle().toStdString();
     EXPECT_TRUE(w.windowTitle().endsWith("]   Dorm [ 'A-POD' - 'A POD - GENERAL POPULATION MEN' ]"))
@@ -154,7 +157,7 @@ TEST_F(MainWindowDemo, FacilitiesDecideWhetherTheFacilityDialogShows)
         TfrmJailLog &w = open(kOfficer, kOfficerPassword);
         EXPECT_FALSE(w.Terminated());
         EXPECT_TRUE(facilityAsked.isEmpty());
-        EXPECT_EQ(jailLog->xsFACILITYCODE, "MAIN");
+        EXPECT_EQ(jailLog->Session().xsFACILITYCODE(), "MAIN");
         window.reset();
     }
     {
@@ -181,7 +184,7 @@ TEST_F(MainWindowDemo, AFacilityWithoutDescriptionIsAskedAgain)
     EXPECT_FALSE(w.Terminated());
     EXPECT_EQ(facilityAsked, (QStringList{"BLANK", "MAIN"}));
     EXPECT_EQ(ui.texts(), QStringList{"A facility needs to be selected."});
-    EXPECT_EQ(jailLog->xsFACILITYCODE, "MAIN");
+    EXPECT_EQ(jailLog->Session().xsFACILITYCODE(), "MAIN");
 }
 
 TEST_F(MainWindowDemo, CommandLineNameStillHasItsRightsReadFromTheTables)
@@ -192,8 +195,8 @@ TEST_F(MainWindowDemo, CommandLineNameStillHasItsRightsReadFromTheTables)
     TfrmJailLog &w = open(kOfficer, kOfficerPassword);
     ASSERT_FALSE(w.Terminated());
     EXPECT_EQ(prompts.presetNames, QStringList{"MWHITFIELD"});
-    EXPECT_EQ(jailLog->xsAccessSupervisorLog, "XX");
-    EXPECT_EQ(jailLog->xsJLAccessLevel, "FA");
+    EXPECT_EQ(jailLog->Session().xsAccessSupervisorLog().code(), "XX");
+    EXPECT_EQ(jailLog->Session().xsJLAccessLevel().code(), "FA");
 }
 
 // --- rights shape the window ------------------------------------------------------
@@ -207,7 +210,7 @@ TEST_F(MainWindowDemo, OfficerWithoutSupervisorRightSeesNoSupervisorLog)
     EXPECT_FALSE(w.actViewSupervisorLog->isEnabled());
     EXPECT_FALSE(w.mnuSupervisorReports->menuAction()->isVisible());
     // Juvenile right "XX": reports are closed to the officer.
-    EXPECT_EQ(jailLog->xsJBViewJuvenileInfoAccessLevel, "XX");
+    EXPECT_EQ(jailLog->Session().xsJBViewJuvenileInfoAccessLevel().code(), "XX");
     EXPECT_FALSE(w.actReports->isEnabled());
 
     QTest::keyClick(w.grdJailLog, Qt::Key_F5);
@@ -505,6 +508,65 @@ TEST_F(MainWindowDemo, SupervisorSearchRunsAgainstTheSupervisorLog)
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
 }
 
+TEST_F(MainWindowDemo, SupervisorAllIsLimitedLikeTheActivityView)
+{
+    makeModules();
+    {
+        TransactionScope transaction(jailLog->dbJail());
+        for (int i = 0; i <= jl::jaillog::LogViewRowLimit; ++i)
+            addEntry(QStringLiteral("SUP-%1").arg(i), 60 * 24 * 30 + i, "B-POD", true);
+        transaction.commit();
+    }
+    TfrmJailLog &w = open(kSupervisor, kSupervisorPassword);
+    show();
+    w.setActivePage(TLogPage::Supervisor);
+    ui.clear();
+    w.rgLastSupervisorXTime->setItemIndex(jl::jaillog::AllTimeItem);
+    EXPECT_EQ(jailLog->qrySupervisorLog().recordCount(), jl::jaillog::LogViewRowLimit);
+    EXPECT_EQ(ui.texts(), QStringList{"Requested search was limited to the first 1000 matches."
+                                      "\r\n\t     Please be more specific."});
+}
+
+TEST_F(MainWindowDemo, WithTheSupervisorSearchTheActivityPageStillRefreshesItsView)
+{
+    TfrmJailLog &w = open(kSupervisor, kSupervisorPassword);
+    show();
+    w.chkSupervisorSearch->click();
+    ASSERT_EQ(w.fraJLSearch->DataSet(), &jailLog->qrySupervisorLog());
+    addEntry("NEW-ACTIVITY", 1);
+    w.ShowLast24hrOrAll(false);
+    EXPECT_TRUE(column(jailLog->qryJailLog(), "JAILLOGNO").contains("NEW-ACTIVITY"));
+    EXPECT_FALSE(column(jailLog->qrySupervisorLog(), "JAILLOGNO").contains("NEW-ACTIVITY"));
+}
+
+TEST_F(MainWindowDemo, SearchKeysWorkAnywhereInTheWindowAndSavingIsOff)
+{
+    TfrmJailLog &w = open(kSupervisor, kSupervisorPassword);
+    show();
+    w.activateWindow();
+    QTest::keyClicks(w.fraJLSearch->edtInmLastName, "NOSUCHNAME");
+    w.grdJailLog->setFocus();
+    ui.answerButton(Button::No);
+    QTest::keyClick(w.grdJailLog, Qt::Key_F8);
+    EXPECT_TRUE(jailLog->qryJailLog().isEmpty()) << "F8 from the grid searched";
+    QTest::keyClick(w.grdJailLog, Qt::Key_F10);
+    EXPECT_TRUE(w.fraJLSearch->edtInmLastName->text().isEmpty()) << "F10 from the grid cleared";
+
+    EXPECT_FALSE(w.fraJLSearch->actSave->isEnabled());
+    EXPECT_FALSE(w.fraJLSearch->btnSave->isEnabled());
+}
+
+TEST_F(MainWindowDemo, StatusBarShowsTheWholeHeadCount)
+{
+    TfrmJailLog &w = open(kSupervisor, kSupervisorPassword);
+    show();
+    QLabel &dorm = *w.barPanels.at(4);
+    ASSERT_TRUE(dorm.text().contains("/ Head Count [ "));
+    EXPECT_GE(dorm.contentsRect().width(), dorm.fontMetrics().horizontalAdvance(dorm.text()))
+        << dorm.text().toStdString();
+    EXPECT_EQ(w.size(), QSize(1024, 768));
+}
+
 TEST_F(MainWindowDemo, WatchListShowsTheDormsOpenWatchesAndExpandsForAMinute)
 {
     TfrmJailLog &w = open(kSupervisor, kSupervisorPassword);
@@ -570,7 +632,7 @@ TEST_F(MainWindowDemo, ChangingTheDormShowsItsEntries)
     ASSERT_TRUE(w.actFacility->isEnabled());
     dormChoices = QStringList{"B-POD"};
     w.actDorm->trigger();
-    EXPECT_EQ(jailLog->xsDOORMSCODE, "B-POD");
+    EXPECT_EQ(jailLog->Session().xsDOORMSCODE(), "B-POD");
     EXPECT_TRUE(w.windowTitle().contains("Dorm [ 'B-POD' - "));
     EXPECT_TRUE(w.barPanels.at(4)->text().startsWith("Dorm B-POD "));
     const QStringList dorms = column(jailLog->qryJailLog(), "DOORMSCODE");
@@ -585,8 +647,8 @@ TEST_F(MainWindowDemo, ChangingTheDormShowsItsEntries)
     dormChoices = QStringList{""};
     ui.answerButton(Button::No);
     w.actFacility->trigger();
-    EXPECT_EQ(jailLog->xsFACILITYCODE, "ANNEX");
-    EXPECT_EQ(jailLog->xsDOORMSCODE, "B-POD");
+    EXPECT_EQ(jailLog->Session().xsFACILITYCODE(), "ANNEX");
+    EXPECT_EQ(jailLog->Session().xsDOORMSCODE(), "B-POD");
     EXPECT_TRUE(w.windowTitle().startsWith("Jail Log For Facility [ 'ANNEX' - "));
     ASSERT_EQ(ui.texts().size(), 1) << ui.texts().join('\n').toStdString();
     EXPECT_TRUE(ui.texts().at(0).startsWith("Match not found for the search criteria."));

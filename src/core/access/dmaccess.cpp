@@ -215,6 +215,9 @@ QString TdtmAccess::SetUserName(const QString &ACommandLineLoginName, bool APrim
 
 bool TdtmAccess::trustedCommandLineName(const QString &name)
 {
+    // Without the installation's switch every name gets the dialog.
+    if (!m_useWindowsAuthentication)
+        return false;
     const QString account = jl::platform::osUserName();
     if (account.isEmpty() || name.compare(account, Qt::CaseInsensitive) != 0)
         return false;

@@ -225,10 +225,10 @@ bool CanExpand(const QVariant &marker)
            && !marker.toString().trimmed().isEmpty();
 }
 
-std::optional<QString> JuvenileMaskText(const QString &juvenileRight, bool juvenile,
+std::optional<QString> JuvenileMaskText(bool mayViewJuveniles, bool juvenile,
                                         const QString &fieldName)
 {
-    if (juvenileRight != "XX" || !juvenile)
+    if (mayViewJuveniles || !juvenile)
         return std::nullopt;
     if (fieldName.toUpper() == "AGE")
         return QString();

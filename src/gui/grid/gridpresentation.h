@@ -61,8 +61,8 @@ QPixmap PriorityMarkImage();
 bool CanExpand(const QVariant &marker);
 
 // The text a linked-inmate cell shows instead of its value, or nullopt when
-// it is drawn normally. Only officers with juvenile right "XX" are masked.
-std::optional<QString> JuvenileMaskText(const QString &juvenileRight, bool juvenile,
+// it is drawn normally. Only officers who may not view juveniles are masked.
+std::optional<QString> JuvenileMaskText(bool mayViewJuveniles, bool juvenile,
                                         const QString &fieldName);
 
 // The sort arrows of the column titles (grey triangles, 16 x 16).

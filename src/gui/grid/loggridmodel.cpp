@@ -40,11 +40,11 @@ bool LogGridModel::hasGroups() const
                        [](const GridColumn &c) { return !c.group.isEmpty(); });
 }
 
-void LogGridModel::setJuvenileMasking(bool on, const QString &juvenileRight)
+void LogGridModel::setJuvenileMasking(bool on, bool mayViewJuveniles)
 {
     beginResetModel();
     m_maskJuveniles = on;
-    m_juvenileRight = juvenileRight;
+    m_mayViewJuveniles = mayViewJuveniles;
     endResetModel();
 }
 
@@ -135,7 +135,7 @@ QVariant LogGridModel::data(const QModelIndex &index, int role) const
     }
     if (m_maskJuveniles && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) {
         const bool juvenile = rowValue(row, "JUVENILE").toBool();
-        if (const auto mask = JuvenileMaskText(m_juvenileRight, juvenile, field))
+        if (const auto mask = JuvenileMaskText(m_mayViewJuveniles, juvenile, field))
             return *mask;
     }
     // Text sits on the row's first line, above an expanded row's detail grid.

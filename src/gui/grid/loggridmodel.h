@@ -32,7 +32,7 @@ public:
     // The colour of code colour cells comes from this resolver (not owned).
     void setCodeColors(CodeColorResolver *resolver) { m_codeColors = resolver; }
     // Linked-inmate grids mask juvenile rows for officers with this right.
-    void setJuvenileMasking(bool on, const QString &juvenileRight);
+    void setJuvenileMasking(bool on, bool mayViewJuveniles);
     // The column title showing the sort arrow; empty for none.
     void setSortIndicator(const QString &fieldName, bool descending);
 
@@ -58,7 +58,7 @@ private:
     QList<GridColumn> m_columns;
     CodeColorResolver *m_codeColors = nullptr;
     bool m_maskJuveniles = false;
-    QString m_juvenileRight;
+    bool m_mayViewJuveniles = true;
     QString m_sortField;
     bool m_sortDescending = false;
 };

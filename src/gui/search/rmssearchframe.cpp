@@ -2,6 +2,7 @@
 
 #include "core/search/filterformat.h"
 #include "core/search/filterlist.h"
+#include "core/search/resultslimit.h"
 #include "core/ui/userinteraction.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/errors.h"
@@ -30,11 +31,12 @@ public:
     OverrideCursor &operator=(const OverrideCursor &) = delete;
 };
 
-QAction *makeAction(QWidget *owner, const QString &text, const QList<QKeySequence> &keys)
+QAction *makeAction(QWidget *owner, const QString &text, const QList<QKeySequence> &keys,
+                    Qt::ShortcutContext context)
 {
     auto *action = new QAction(text, owner);
     action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    action->setShortcutContext(context);
     owner->addAction(action);
     return action;
 }
@@ -87,12 +89,15 @@ void TfraRMSSearch::buildControls()
     btnApply = new QPushButton(tr("Search (F8)"), Panel2);
     btnSave = new QPushButton(tr("Save Search (F9)"), Panel2);
     btnClearAll = new QPushButton(tr("Clear (F10)"), Panel2);
-    // Enter anywhere in the frame runs the search, as a default button would.
-    actApply = makeAction(this, tr("&Search"),
-                          {QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_Return),
-                           QKeySequence(Qt::Key_Enter)});
-    actSave = makeAction(this, tr("Save Sea&rch"), {QKeySequence(Qt::Key_F9)});
-    actClearAll = makeAction(this, tr("&Clear"), {QKeySequence(Qt::Key_F10)});
+    // The function keys work anywhere in the window while the frame is
+    // shown and enabled; Enter only inside the frame, as a default button would.
+    actApply = makeAction(this, tr("&Search"), {QKeySequence(Qt::Key_F8)}, Qt::WindowShortcut);
+    auto *enter
+        = makeAction(this, QString(), {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                     Qt::WidgetWithChildrenShortcut);
+    connect(enter, &QAction::triggered, actApply, &QAction::trigger);
+    actSave = makeAction(this, tr("Save Sea&rch"), {QKeySequence(Qt::Key_F9)}, Qt::WindowShortcut);
+    actClearAll = makeAction(this, tr("&Clear"), {QKeySequence(Qt::Key_F10)}, Qt::WindowShortcut);
     btnApply->setAutoDefault(false);
     btnApply->setDefault(true);
 
@@ -132,6 +137,8 @@ void TfraRMSSearch::buildControls()
     connect(actClearAll, &QAction::triggered, this, &TfraRMSSearch::ClearAll);
     connect(btnApply, &QPushButton::clicked, actApply, &QAction::trigger);
     connect(btnSave, &QPushButton::clicked, actSave, &QAction::trigger);
+    connect(actSave, &QAction::changed, btnSave,
+            [this] { btnSave->setEnabled(actSave->isEnabled()); });
     connect(btnClearAll, &QPushButton::clicked, actClearAll, &QAction::trigger);
     connect(ckAdvancedSearchEnabled, &QCheckBox::clicked, this,
             [this](bool checked) { setAdvancedSearchEnabled(checked); });
@@ -300,9 +307,7 @@ void TfraRMSSearch::UpdateResultCountDisplay(bool showWarning)
         palette.setColor(QPalette::WindowText, Qt::red);
     lblResultCount->setPalette(palette);
     if (limited && showWarning) {
-        userInteraction().warning(
-            QStringLiteral("Requested search was limited to the first %1 matches.").arg(limit)
-            + QStringLiteral("\r\n\t     Please be more specific."));
+        userInteraction().warning(ResultsLimitedWarning(limit));
     }
 }
 

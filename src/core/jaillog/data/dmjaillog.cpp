@@ -188,8 +188,8 @@ void TdtmJailLog::WriteJailLogTransLog(const QString &Key1, const QString &Key2,
         event.sKEY3 = Key3;
         event.sEVENT_TABLE = Event_Table;
         event.qvEVENT = Event;
-        event.sUSER_ID = xsJLUser;
-        event.sUSER_KEY = m_services.loginPerNo(xsJLUser);
+        event.sUSER_ID = m_session.xsJLUser();
+        event.sUSER_KEY = m_services.loginPerNo(m_session.xsJLUser());
         event.sNOTE1 = QStringLiteral("JailLog Module");
         event.sNOTE2 = Note2;
         WriteTransLog(*m_qryJailTransLog, event);
@@ -210,7 +210,7 @@ void TdtmJailLog::AllDataSetsAfterInsert(TQvDataSet &DataSet)
 
 TLogEditRights TdtmJailLog::editRights() const
 {
-    return {xsJLUser, xsEditAccess, xsEditExpiredLogAccess, m_officerLogTimeOut};
+    return m_session.editRights(m_officerLogTimeOut);
 }
 
 bool TdtmJailLog::changeable(TQvDataSet &entry)
@@ -265,21 +265,23 @@ void TdtmJailLog::UpdateTabsInmatesCountCaption()
 {
     std::optional<WaitCursor> wait(std::in_place);
     TQvMSQuery &query = *m_qryInmateCountRefresh;
+    const QString &facility = m_session.xsFACILITYCODE();
+    const QString &dorm = m_session.xsDOORMSCODE();
     try {
-        xiInmatesInDorm = m_services.lastRunningCount(xsFACILITYCODE, xsDOORMSCODE);
+        xiInmatesInDorm = m_services.lastRunningCount(facility, dorm);
 
         query.close();
         query.setSQL(AssignedCountStatement());
-        query.paramByName(QStringLiteral("DORMCODE")).setAsString(xsDOORMSCODE);
-        query.paramByName(QStringLiteral("FACICODE")).setAsString(xsFACILITYCODE);
+        query.paramByName(QStringLiteral("DORMCODE")).setAsString(dorm);
+        query.paramByName(QStringLiteral("FACICODE")).setAsString(facility);
         query.open();
         xiAssignedInmatesInDorm = query.fieldByName(QStringLiteral("EXPR")).asInteger();
         query.close();
 
-        m_dormPanelText = xsDOORMSCODE.isEmpty()
+        m_dormPanelText = dorm.isEmpty()
                               ? QStringLiteral("No Dorm Selected")
-                              : QStringLiteral("Dorm  ") + xsDOORMSCODE
-                                    + QStringLiteral(" Assigned ") + QStringLiteral(" [ ")
+                              : QStringLiteral("Dorm  ") + dorm + QStringLiteral(" Assigned ")
+                                    + QStringLiteral(" [ ")
                                     + QString::number(xiAssignedInmatesInDorm)
                                     + QStringLiteral(" ] / Head Count [ ")
                                     + QString::number(xiInmatesInDorm) + QStringLiteral(" ] ");

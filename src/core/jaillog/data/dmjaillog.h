@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jaillogsession.h"
 #include "logeditrule.h"
 
 #include "core/suite/translog.h"
@@ -118,20 +119,10 @@ public:
     // the views, the booked inmates or the open entry ends the program.
     bool xbBuildIWthDBConnected() const { return m_buildWithDBConnected; }
 
-    // Login state, filled by the main window after the login.
-    QString xsJLUser;
-    QString xsJLPerNo;
-    QString xsOfficerName;
-    QString xsJLAccessLevel;
-    QString xsAddAccess;
-    QString xsEditAccess;
-    QString xsEditExpiredLogAccess;
-    QString xsAccessSupervisorLog;
-    QString xsJBViewJuvenileInfoAccessLevel;
-    QString xsFACILITYCODE;
-    QString xsFACILITYDESC;
-    QString xsDOORMSCODE;
-    QString xsDOORMSDESC;
+    // The officer's login, rights, facility and dorm.
+    TJailLogSession &Session() { return m_session; }
+    const TJailLogSession &Session() const { return m_session; }
+
     QString xsSelectedJailLogNo;
     QString xsActualIndex;
     // Report range chosen in the report dialogs.
@@ -171,6 +162,7 @@ private:
     std::unique_ptr<TQvMSQuery> m_qryGeneric2;
     std::unique_ptr<TQvMSQuery> m_qryGeneric3;
 
+    TJailLogSession m_session;
     int m_officerLogTimeOut = 0;
     bool m_buildWithDBConnected = false;
     QString m_dormPanelText;

@@ -11,11 +11,13 @@ const QString kEntryColumns = QStringLiteral(
     "EntryDateTime, LOGENTRY, OFFICER, PERNO, USERNAME, PRIORITY, LOGCODE, CODEDESC, FACICODE, "
     "FACILITY, DOORMSCODE, DOORMSDESC, OccurrenceDateTime, VIC_UPDATE");
 
-QString firstLine(const QString &functionOwner, const QString &tail)
+QString firstLine(const QString &functionOwner, const QString &tail,
+                  const QString &select = QStringLiteral("SELECT"))
 {
-    return QStringLiteral("SELECT JAILLOGNO, %1JustTheDate(DATE) AS DATE, %1JustTheTime(TIME) "
-                          "AS TIME, %2, %3")
-        .arg(functionOwner, kEntryColumns, tail);
+    return select
+           + QStringLiteral(" JAILLOGNO, %1JustTheDate(DATE) AS DATE, %1JustTheTime(TIME) "
+                            "AS TIME, %2, %3")
+                 .arg(functionOwner, kEntryColumns, tail);
 }
 
 // The computed columns the log grids paint. An EXISTS per shown row reads a
@@ -53,8 +55,13 @@ QStringList LogViewStatement(TJailLogKind kind)
     // database, the supervisor view from the jail database; both have them.
     const QString owner = kind == TJailLogKind::Supervisor ? QStringLiteral("dbo.")
                                                            : QStringLiteral("cfg.dbo.");
-    QStringList lines{firstLine(owner, QStringLiteral("UNIQUEKEY, LogAudioEntry, RUNNINGCOUNT, "
-                                                      "WatchLogFKey, ConditionAttitudeFKey,"))};
+    // A view opened without the search (the supervisor view, or either one
+    // while the search works on the other) keeps its limit; the search keeps
+    // a limit it finds on the first line.
+    QStringList lines{firstLine(owner,
+                                QStringLiteral("UNIQUEKEY, LogAudioEntry, RUNNINGCOUNT, "
+                                               "WatchLogFKey, ConditionAttitudeFKey,"),
+                                QStringLiteral("SELECT TOP %1").arg(LogViewRowLimit))};
     lines << computedColumns();
     lines << QStringLiteral("FROM JBLOG a (ReadUncommitted)") << QStringLiteral("WHERE")
           << QStringLiteral("1 = 1") << JailLogCondition(kind) << QStringLiteral("&UserFilter")

@@ -10,7 +10,11 @@
 // the first line begins with SELECT so that it can take a row limit.
 namespace jl::jaillog {
 
-// The activity or supervisor log view; macro UserFilter.
+// No log view reads more rows than this.
+constexpr int LogViewRowLimit = 1000;
+
+// The activity or supervisor log view; macro UserFilter. The first line
+// holds the row limit.
 QStringList LogViewStatement(TJailLogKind kind);
 // The open watches of a dorm, the most urgent first; macro UserFilter.
 QStringList WatchListStatement();

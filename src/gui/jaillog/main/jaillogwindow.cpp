@@ -8,6 +8,8 @@
 #include "core/access/dmaccess.h"
 #include "core/jaillog/data/dmjaillog.h"
 #include "core/jaillog/data/jailcfg.h"
+#include "core/jaillog/data/jaillogstatements.h"
+#include "core/search/resultslimit.h"
 #include "core/suite/jblib.h"
 #include "core/suite/mastcfg.h"
 #include "core/suite/sharedini.h"
@@ -229,6 +231,8 @@ void TfrmJailLog::buildLayout()
     searchTop->addWidget(chkSupervisorSearch);
     searchLayout->addLayout(searchTop);
     fraJLSearch = new TfraJLSearch(gbSearch, &m_modules.jailLog.qryJailLog());
+    // Nothing stores a search yet; the command stays off rather than do nothing.
+    fraJLSearch->actSave->setEnabled(false);
     searchLayout->addWidget(fraJLSearch, 1);
 
     SplitSavedSearches = new THotSpotSplitter(Qt::Horizontal, 1, SplitSearchBar);
@@ -293,17 +297,23 @@ void TfrmJailLog::buildLayout()
     setCentralWidget(central);
 
     auto *bar = new QStatusBar(this);
-    // The dorm panel takes what is left, so the bar never widens the window.
+    // The panels ask for more than the window's 1024 pixels: the agency name
+    // gives up what the dorm's counts need, so the head count is never cut.
     for (int width : {150, 100, 400, 100, 500}) {
         auto *panel = new QLabel(bar);
-        if (width != 500)
-            panel->setFixedWidth(width);
-        else
-            panel->setMinimumWidth(1);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
+        int stretch = 0;
+        if (width == 400) {
+            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            stretch = 1;
+        } else if (width == 500) {
+            panel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        } else {
+            panel->setFixedWidth(width);
+        }
         barPanels << panel;
-        bar->addWidget(panel, width == 500 ? 1 : 0);
+        bar->addWidget(panel, stretch);
     }
     barPanels.at(0)->setAlignment(Qt::AlignCenter);
     barPanels.at(1)->setAlignment(Qt::AlignCenter);
@@ -579,20 +589,10 @@ void TfrmJailLog::FormCreate()
         }
         progress.StepIt();
 
-        TdtmAccess &access = m_modules.access;
-        const QString user = data.xsJLUser;
-        data.xsAddAccess = access.GetAccessLevel(user, kJail, kJailLogModule,
-                                                 QStringLiteral("AddLogRecords"));
-        data.xsEditAccess = access.GetAccessLevel(user, kJail, kJailLogModule,
-                                                  QStringLiteral("EditLogRecords"));
-        data.xsJBViewJuvenileInfoAccessLevel = access.GetAccessLevel(
-            user, kJail, QStringLiteral("ALL_APPS"), QStringLiteral("VIEWJUV"));
-        data.xsEditExpiredLogAccess = access.GetAccessLevel(user, kJail, kJailLogModule,
-                                                            QStringLiteral("EditExpiredLogs"));
-        data.xsAccessSupervisorLog = access.GetAccessLevel(user, kJail, kJailLogModule,
-                                                           QStringLiteral("AccessSupervisorLog"));
+        TJailLogSession &session = data.Session();
+        session.ReadRights(m_modules.access);
         for (LogGridModel *inmates : {m_jailLogRefModel.get(), m_supervisorInmatesModel.get()})
-            inmates->setJuvenileMasking(true, data.xsJBViewJuvenileInfoAccessLevel);
+            inmates->setJuvenileMasking(true, session.mayViewJuveniles());
 
         TdtmSharedINI &shared = m_modules.sharedINI;
         const QString group = QStringLiteral("JailLog");
@@ -605,7 +605,7 @@ void TfrmJailLog::FormCreate()
         FWatchBeforeExpireMinutes =
             shared.GetIntegerValue(group, QStringLiteral("WatchBeforeExpireMinutes"), 1);
 
-        SetSupervisorLogAvailable(data.xsAccessSupervisorLog == QLatin1String("FA"));
+        SetSupervisorLogAvailable(session.mayAccessSupervisorLog());
 
         progress.close();
         {
@@ -658,44 +658,12 @@ bool TfrmJailLog::identifyOfficer()
         Terminate(0);
         return false;
     }
-    data.xsJLUser = login;
-
-    data.xsJLAccessLevel = access.GetAccessLevel(login, kJail, kJailLogModule, kRun);
-    if (data.xsJLAccessLevel.isEmpty() || data.xsJLAccessLevel == QLatin1String("XX")) {
-        userInteraction().error(QStringLiteral("You have insufficient rights to access this "
-                                               "module. Contact your System Administrator."));
+    TJailLogSession &session = data.Session();
+    session.beginLogin(login);
+    if (session.Identify(access, m_modules.mastCfg.tblEmpMast())
+        != TJailLogSession::Identification::Identified) {
         Terminate(1);
         return false;
-    }
-
-    data.xsJLPerNo = access.GetLoginPERNO(login);
-    const QString perNo = data.xsJLPerNo.trimmed();
-    if (perNo.isEmpty() || perNo == QLatin1String("NOLINK") || perNo == QLatin1String("NO LINK")) {
-        userInteraction().warning(QStringLiteral("Username [ ")
-                                  + jl::sql::quotedString(login.trimmed())
-                                  + QStringLiteral(" ] is not linked to an employee. See \n"
-                                                   "your System Administrator."));
-        Terminate(1);
-        return false;
-    }
-
-    TQvMSTable &employees = m_modules.mastCfg.tblEmpMast();
-    if (employees.locate(QStringLiteral("PERNO"), data.xsJLPerNo)) {
-        data.xsOfficerName = employees.fieldByName(QStringLiteral("NAME")).asString();
-    } else {
-        userInteraction().information(
-            QStringLiteral("Your Officer Name has not been found. Please enter your name."));
-        data.xsOfficerName.clear();
-        while (true) {
-            const std::optional<QString> name = userInteraction().inputText(
-                QStringLiteral("Enter Officer Name"), QStringLiteral("Officer Name:"));
-            if (!name)
-                break;
-            if (!name->trimmed().isEmpty()) {
-                data.xsOfficerName = *name;
-                break;
-            }
-        }
     }
     return true;
 }
@@ -726,8 +694,9 @@ bool TfrmJailLog::chooseFacility()
         return false;
     }
     auto take = [&] {
-        data.xsFACILITYCODE = facilities.fieldByName(QStringLiteral("FACILITYID")).asString();
-        data.xsFACILITYDESC = facilities.fieldByName(QStringLiteral("FACILITYDESC")).asString();
+        data.Session().setFacility(
+            facilities.fieldByName(QStringLiteral("FACILITYID")).asString(),
+            facilities.fieldByName(QStringLiteral("FACILITYDESC")).asString());
     };
     if (count == 1) {
         facilities.first();
@@ -740,7 +709,8 @@ bool TfrmJailLog::chooseFacility()
             return false;
         }
         take();
-        if (!data.xsFACILITYCODE.isEmpty() && !data.xsFACILITYDESC.isEmpty())
+        if (!data.Session().xsFACILITYCODE().isEmpty()
+            && !data.Session().xsFACILITYDESC().isEmpty())
             return true;
         userInteraction().information(QStringLiteral("A facility needs to be selected."));
     }
@@ -750,7 +720,7 @@ bool TfrmJailLog::chooseDorm(bool required)
 {
     TdtmJailLog &data = m_modules.jailLog;
     TdtmJAILCFG &cfg = m_modules.jailCfg;
-    cfg.OpenDorms(data.xsFACILITYCODE);
+    cfg.OpenDorms(data.Session().xsFACILITYCODE());
     TQvMSQuery &dorms = cfg.qryDorm();
     while (true) {
         if (!pickDorm()) {
@@ -761,8 +731,7 @@ bool TfrmJailLog::chooseDorm(bool required)
         const QString code = dorms.fieldByName(QStringLiteral("DORMCODE")).asString();
         const QString desc = dorms.fieldByName(QStringLiteral("DORMDESC")).asString();
         if (!required || (!code.isEmpty() && !desc.isEmpty())) {
-            data.xsDOORMSCODE = code;
-            data.xsDOORMSDESC = desc;
+            data.Session().setDorm(code, desc);
             return true;
         }
         userInteraction().information(QStringLiteral("A dorm needs to be selected."));
@@ -896,11 +865,11 @@ QString TfrmJailLog::SetTimeWindowFilter(TQvCustomMSQuery &view, TRadioGroup &gr
     // (the first showing refreshes it from the activity page).
     if (&view == &data.qrySupervisorLog())
         view.setMacro(QStringLiteral("UserFilter"),
-                      jl::jaillog::SupervisorUserFilter(data.xsFACILITYCODE, window));
+                      jl::jaillog::SupervisorUserFilter(data.Session().xsFACILITYCODE(), window));
     else
         view.setMacro(QStringLiteral("UserFilter"),
-                      jl::jaillog::ActivityUserFilter(data.xsFACILITYCODE, data.xsDOORMSCODE,
-                                                      window));
+                      jl::jaillog::ActivityUserFilter(data.Session().xsFACILITYCODE(),
+                                                      data.Session().xsDOORMSCODE(), window));
     return key;
 }
 
@@ -912,27 +881,32 @@ void TfrmJailLog::ShowLast24hrOrAll(bool AllPages)
     const RefreshScope refreshing(m_refreshing);
     try {
         ensureConnected();
-        if (page == TLogPage::Activity || AllPages) {
-            TQvMSQuery &view = data.qryJailLog();
-            const QString key = SetTimeWindowFilter(view, *rgLastActivityXTime);
-            fraJLSearch->Search();
+        // The search works on one view; the other is refreshed in its window.
+        const bool supervisorSearch = chkSupervisorSearch->isChecked();
+        const auto show = [&](TQvMSQuery &view, TRadioGroup &group, bool searched) {
+            const QString key = SetTimeWindowFilter(view, group);
+            if (searched) {
+                fraJLSearch->Search();
+            } else {
+                if (view.active())
+                    RefreshKeepingRow(view);
+                else
+                    view.open();
+                if (view.recordCount() >= jl::jaillog::LogViewRowLimit)
+                    userInteraction().warning(ResultsLimitedWarning(jl::jaillog::LogViewRowLimit));
+            }
             if (view.active() && !view.isEmpty() && !key.isEmpty())
                 view.locate(QStringLiteral("UNIQUEKEY"), key);
-        }
-        if (page == TLogPage::Supervisor || AllPages) {
-            TQvMSQuery &view = data.qrySupervisorLog();
-            const QString key = SetTimeWindowFilter(view, *rgLastSupervisorXTime);
-            if (view.active())
-                RefreshKeepingRow(view);
-            else
-                view.open();
-            if (!view.isEmpty() && !key.isEmpty())
-                view.locate(QStringLiteral("UNIQUEKEY"), key);
-        }
+        };
+        if (page == TLogPage::Activity || AllPages)
+            show(data.qryJailLog(), *rgLastActivityXTime, !supervisorSearch);
+        if (page == TLogPage::Supervisor || AllPages)
+            show(data.qrySupervisorLog(), *rgLastSupervisorXTime, supervisorSearch);
         if (page == TLogPage::Watch || AllPages) {
             data.qryJBWatchLog().setMacro(
                 QStringLiteral("UserFilter"),
-                jl::jaillog::WatchListUserFilter(data.xsFACILITYCODE, data.xsDOORMSCODE));
+                jl::jaillog::WatchListUserFilter(data.Session().xsFACILITYCODE(),
+                                                 data.Session().xsDOORMSCODE()));
             data.qryJailWatchRef().setMacro(
                 QStringLiteral("UserFilter"),
                 jl::jaillog::TimeWindowCondition(TLogPage::Watch, rgLastWatchXTime->ItemIndex()));
@@ -1071,15 +1045,16 @@ void TfrmJailLog::RefreshMainMenuStatusBar()
 {
     try {
         TdtmJailLog &data = m_modules.jailLog;
-        barPanels.at(0)->setText(QStringLiteral("Username: ") + data.xsJLUser);
-        barPanels.at(1)->setText(QStringLiteral("Access: ") + data.xsJLAccessLevel);
+        barPanels.at(0)->setText(QStringLiteral("Username: ") + data.Session().xsJLUser());
+        barPanels.at(1)->setText(QStringLiteral("Access: ")
+                                 + data.Session().xsJLAccessLevel().code());
         barPanels.at(2)->setText(m_modules.mastCfg.GetAgencyInfo(QStringLiteral("NAME")).trimmed());
         TQvVersionInfo version;
         version.setFilePath(QCoreApplication::applicationFilePath());
         barPanels.at(3)->setText(QStringLiteral("Version: ")
                                  + version.StringValue(TQvVersionInfo::FileVersionIndex));
-        if (!data.xsDOORMSCODE.isEmpty()) {
-            barPanels.at(4)->setText(QStringLiteral("Dorm ") + data.xsDOORMSCODE
+        if (data.Session().hasDorm()) {
+            barPanels.at(4)->setText(QStringLiteral("Dorm ") + data.Session().xsDOORMSCODE()
                                      + QStringLiteral(" Assigned ") + QStringLiteral(" [ ")
                                      + QString::number(data.xiAssignedInmatesInDorm)
                                      + QStringLiteral(" ] / Head Count [ ")
@@ -1108,12 +1083,12 @@ void TfrmJailLog::ShowFacilityAndDorm()
 {
     using jl::sql::quotedString;
     const TdtmJailLog &data = m_modules.jailLog;
-    setWindowTitle(QStringLiteral("Jail Log For Facility [ ") + quotedString(data.xsFACILITYCODE)
-                   + QStringLiteral(" - ") + quotedString(data.xsFACILITYDESC)
-                   + QStringLiteral(" ]   Dorm [ ") + quotedString(data.xsDOORMSCODE)
-                   + QStringLiteral(" - ") + quotedString(data.xsDOORMSDESC)
-                   + QStringLiteral(" ]"));
-    const QString dorm = quotedString(data.xsDOORMSCODE);
+    setWindowTitle(QStringLiteral("Jail Log For Facility [ ")
+                   + quotedString(data.Session().xsFACILITYCODE()) + QStringLiteral(" - ")
+                   + quotedString(data.Session().xsFACILITYDESC()) + QStringLiteral(" ]   Dorm [ ")
+                   + quotedString(data.Session().xsDOORMSCODE()) + QStringLiteral(" - ")
+                   + quotedString(data.Session().xsDOORMSDESC()) + QStringLiteral(" ]"));
+    const QString dorm = quotedString(data.Session().xsDOORMSCODE());
     for (QMenu *item : std::as_const(mnuForDorm))
         item->setTitle(QStringLiteral("For [ ") + dorm + QStringLiteral(" ] Dorm"));
     actPrintAllWatches->setText(QStringLiteral("Dorm [ ") + dorm + QStringLiteral(" ] Watch Logs"));
@@ -1203,7 +1178,7 @@ void TfrmJailLog::UpdateActions()
     const TdtmJailLog &data = m_modules.jailLog;
     actFind->setEnabled(page == TLogPage::Activity);
     try {
-        actReports->setEnabled(data.xsJBViewJuvenileInfoAccessLevel != QLatin1String("XX"));
+        actReports->setEnabled(data.Session().mayViewJuveniles());
     } catch (const std::exception &e) {
         userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" Procedure: TfrmJailLog.actReportsUpdate"));
@@ -1309,8 +1284,8 @@ void TfrmJailLog::actChangeDormExecute()
         progress = std::make_unique<TfrmJail_Progress>(this);
         progress->start(QStringLiteral("Please wait while facility settings load."), 0, 100, 20);
         progress->StepIt();
-        data.xsDOORMSCODE = dorms.fieldByName(QStringLiteral("DORMCODE")).asString();
-        data.xsDOORMSDESC = dorms.fieldByName(QStringLiteral("DORMDESC")).asString();
+        data.Session().setDorm(dorms.fieldByName(QStringLiteral("DORMCODE")).asString(),
+                               dorms.fieldByName(QStringLiteral("DORMDESC")).asString());
         progress->StepIt();
         ShowLast24hrOrAll(false);
         progress->StepIt();
@@ -1347,21 +1322,21 @@ void TfrmJailLog::actFacilityExecute()
             TfrmJail_Progress loading(this);
             loading.start(QStringLiteral("Please wait while facility settings load."), 0, 100, 20);
             loading.StepIt();
-            data.xsFACILITYCODE = facilities.fieldByName(QStringLiteral("FACILITYID")).asString();
-            data.xsFACILITYDESC = facilities.fieldByName(QStringLiteral("FACILITYDESC")).asString();
-            cfg.OpenDorms(data.xsFACILITYCODE);
+            data.Session().setFacility(
+                facilities.fieldByName(QStringLiteral("FACILITYID")).asString(),
+                facilities.fieldByName(QStringLiteral("FACILITYDESC")).asString());
+            cfg.OpenDorms(data.Session().xsFACILITYCODE());
             loading.StepIt();
             const QSignalBlocker blocker(pcLogTypes);
             pcLogTypes->setCurrentIndex(int(TLogPage::Activity));
             loading.StepIt();
         }
         TQvMSQuery &dorms = cfg.qryDorm();
-        cfg.OpenDorms(data.xsFACILITYCODE);
+        cfg.OpenDorms(data.Session().xsFACILITYCODE());
         if (pickDorm()) {
             const QString code = dorms.fieldByName(QStringLiteral("DORMCODE")).asString();
             const QString desc = dorms.fieldByName(QStringLiteral("DORMDESC")).asString();
-            data.xsDOORMSCODE = code;
-            data.xsDOORMSDESC = desc;
+            data.Session().setDorm(code, desc);
             if (!code.isEmpty() && !desc.isEmpty()) {
                 progress = std::make_unique<TfrmJail_Progress>(this);
                 progress->start(QStringLiteral("Please wait while Dorm settings are loading."), 0,
