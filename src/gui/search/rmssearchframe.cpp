@@ -5,6 +5,7 @@
 #include "core/ui/userinteraction.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/errors.h"
+#include "db/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,15 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class OverrideCursor
-{
-public:
-    OverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
-    OverrideCursor(const OverrideCursor &) = delete;
-    OverrideCursor &operator=(const OverrideCursor &) = delete;
-};
 
 QAction *makeAction(QWidget *owner, const QString &text, const QList<QKeySequence> &keys)
 {
@@ -325,7 +317,7 @@ void TfraRMSSearch::ExecuteSearch()
         QApplication::processEvents();
     }
     {
-        OverrideCursor cursor;
+        WaitCursor hourglass;
         try {
             list.ApplyFilter();
         } catch (const EDatabaseError &e) {

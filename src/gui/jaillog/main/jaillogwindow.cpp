@@ -944,7 +944,6 @@ void TfrmJailLog::ShowLast24hrOrAll(bool AllPages)
         m_entryViewsFailed = false;
         m_watchListFailed = false;
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         m_entryViewsFailed = true;
         m_watchListFailed = true;
         userInteraction().warning(errorMessage(e)
@@ -978,7 +977,6 @@ void TfrmJailLog::fraJLSearchSearchComplete(TfraRMSSearch *)
         if (ActivePage() == page && grid->isVisible())
             grid->setFocus();
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         userInteraction().warning(
             errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.fraJLSearchSearchComplete"));
     }
@@ -1006,7 +1004,6 @@ void TfrmJailLog::refreshEntryViews()
         }
         m_entryViewsFailed = false;
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         m_entryViewsFailed = true;
         userInteraction().warning(
             errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrActivityLogTimer"));
@@ -1025,7 +1022,6 @@ void TfrmJailLog::refreshWatchList()
             watches.open();
         m_watchListFailed = false;
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         m_watchListFailed = true;
         userInteraction().warning(
             errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrBlinkWatchDueTimer"));
@@ -1090,7 +1086,6 @@ void TfrmJailLog::RefreshMainMenuStatusBar()
         }
         statusBar()->repaint();
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         userInteraction().warning(
             errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.RefreshMainMenuStatusBar"));
     }
@@ -1327,7 +1322,6 @@ void TfrmJailLog::actChangeDormExecute()
         progress->StepIt();
     } catch (const std::exception &e) {
         progress.reset();
-        QApplication::restoreOverrideCursor();
         userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" / Procedure: TfrmJailLog.CHangeYourDorm1Click"));
     }
@@ -1384,7 +1378,6 @@ void TfrmJailLog::actFacilityExecute()
         progress.reset();
     } catch (const std::exception &e) {
         progress.reset();
-        QApplication::restoreOverrideCursor();
         userInteraction().error(
             errorMessage(e) + QStringLiteral(" Procedure: TfrmJailLog.actChangeFacilityExecute"));
     }
