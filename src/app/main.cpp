@@ -1,5 +1,6 @@
 // The Jail Log program: the data modules and the main window come up behind
-// the splash; what escapes is reported once and ends the process.
+// the splash. An error escaping a handler is reported where it happens and the
+// program goes on; what escapes the whole sequence is reported once and ends it.
 
 #include "appversion.h"
 
@@ -8,15 +9,15 @@
 #include "gui/errorreport/errorreporting.h"
 #include "gui/shell/helphtmlhelp.h"
 #include "gui/startup/applicationinfo.h"
+#include "gui/startup/jaillogapplication.h"
 #include "gui/startup/jaillogstartup.h"
 #include "gui/ui/widgetuserinteraction.h"
 
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
     jl::platform::readTimeZoneOnce();
-    QApplication app(argc, argv);
+    TJailLogApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jail Log"));
     QApplication::setApplicationVersion(QStringLiteral(JL_FILE_VERSION));
     TQvVersionInfo::registerResource(QCoreApplication::applicationFilePath(),
@@ -34,7 +35,7 @@ int main(int argc, char **argv)
         TJailLogStartup startup;
         return startup.Run();
     } catch (...) {
-        // The message loop's escapes; the start-up reports its own.
+        // Escapes outside any handler; the start-up reports its own.
         jl::errorreport::reportCurrentError();
         return 1;
     }

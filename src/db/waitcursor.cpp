@@ -1,5 +1,7 @@
 #include "waitcursor.h"
 
+#include <utility>
+
 namespace {
 
 struct CursorState
@@ -28,9 +30,9 @@ WaitCursor::~WaitCursor()
         state().handler(false);
 }
 
-void WaitCursor::setHandler(Handler handler)
+WaitCursor::Handler WaitCursor::setHandler(Handler handler)
 {
-    state().handler = std::move(handler);
+    return std::exchange(state().handler, std::move(handler));
 }
 
 int WaitCursor::depth()

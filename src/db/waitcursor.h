@@ -3,8 +3,9 @@
 #include <functional>
 
 // Shows the hourglass for its lifetime and restores the previous cursor on
-// every exit path. The database layer has no windows: the user interface
-// installs the handler that really changes the cursor (none in tools/tests).
+// every exit path. Scopes nest: only the outermost one changes the cursor.
+// The database layer has no windows: the user interface installs the handler
+// that really changes the cursor (none in tools).
 class WaitCursor
 {
 public:
@@ -15,6 +16,7 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 
-    static void setHandler(Handler handler);
+    // Answers the handler it replaces.
+    static Handler setHandler(Handler handler);
     static int depth();
 };

@@ -1,10 +1,15 @@
 #include "gui/shell/aboutform.h"
 
 #include "db/settings/settingslocator.h"
+#include "gui/shell/productartwork.h"
+#include "gui/startup/applicationinfo.h"
+#include "gui/startup/splash.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -253,6 +258,93 @@ TEST_F(AboutWindow, AMissingSettingsFileIsSaidInItsPlace)
     auto window = makeWindow(program);
     window->show();
     EXPECT_TRUE(text(*window, "lblConfigFile").contains(QLatin1String("absent.ini")));
+}
+
+struct NamingCase
+{
+    const char *longGroupName;
+    const char *longName;
+    const char *group;   // "Program Group" in About, the splash's second line
+    const char *module;  // "Module" in About, the splash's first line
+};
+
+class AboutAndSplash : public testing::TestWithParam<NamingCase>
+{
+protected:
+    void SetUp() override
+    {
+        TQvVersionInfo::registerResource(QCoreApplication::applicationFilePath(),
+                                         {"Jail Log", "4.2.0", "Jail Management"});
+        QvApplicationInfo().LongGroupName = QLatin1String(GetParam().longGroupName);
+        QvApplicationInfo().LongName = QLatin1String(GetParam().longName);
+    }
+    void TearDown() override
+    {
+        QvApplicationInfo().LongGroupName.clear();
+        QvApplicationInfo().LongName.clear();
+        TQvVersionInfo::unregisterResource(QCoreApplication::applicationFilePath());
+    }
+};
+
+TEST_P(AboutAndSplash, NameTheProgramFromTheSameApplicationInformation)
+{
+    TfrmSplash splash;
+    TfrmAbout about;
+    about.show();
+
+    EXPECT_EQ(splash.lblMODULE_NAME->text(), GetParam().group);
+    EXPECT_EQ(splash.lblPROGRAM_GROUP->text(), GetParam().module);
+    EXPECT_EQ(about.findChild<QLabel *>("lblPROGRAM_GROUP")->text(), GetParam().group);
+    EXPECT_EQ(about.findChild<QLabel *>("lblMODULE_NAME")->text(), GetParam().module);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About ") + GetParam().module);
+    EXPECT_EQ(splash.lblVERSION_NO->text(), "Version 4.2.0");
+    EXPECT_EQ(about.findChild<QLabel *>("lblVERSION_NO")->text(),
+              QFileInfo(QCoreApplication::applicationFilePath()).fileName() + " 4.2.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AboutAndSplash,
+    testing::Values(NamingCase{"", "", "Jail Management", "Jail Log"},
+                    NamingCase{"Corrections Suite", "Jail Log Workstation", "Corrections Suite",
+                               "Jail Log Workstation"}));
+
+TEST(AboutPicture, IsShownWhole)
+{
+    TfrmAbout about;
+    about.show();
+    auto *picture = about.findChild<QLabel *>("pnlPicture");
+    ASSERT_NE(picture, nullptr);
+    const QSize shown = picture->pixmap().deviceIndependentSize().toSize();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(picture->contentsRect().size().expandedTo(shown) == picture->contentsRect().size())
+        << "picture " << shown.width() << "x" << shown.height() << " in "
+        << picture->contentsRect().width() << "x" << picture->contentsRect().height();
+    const QRect inWindow(picture->mapTo(&about, QPoint(0, 0)), picture->size());
+    EXPECT_TRUE(about.rect().contains(inWindow));
+}
+
+// Whether any pixel of the name (drawn in near white) lies in the given columns.
+bool nameTouches(const QImage &picture, int fromX, int toX)
+{
+    for (int x = fromX; x <= toX; ++x) {
+        for (int y = 0; y < picture.height() - 16; ++y) {
+            if (qGray(picture.pixel(x, y)) > 160)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(ProductArtwork, TheNameIsNeverCutOffAtTheSides)
+{
+    for (const QSize size : {QSize(131, 68), QSize(180, 180), QSize(120, 200), QSize(497, 237)}) {
+        const QImage picture = productArtwork(size).toImage();
+        ASSERT_EQ(picture.size(), size);
+        EXPECT_FALSE(nameTouches(picture, 0, 3)) << size.width() << "x" << size.height();
+        EXPECT_FALSE(nameTouches(picture, size.width() - 4, size.width() - 1))
+            << size.width() << "x" << size.height();
+        EXPECT_TRUE(nameTouches(picture, 0, size.width() - 1)) << "the name is drawn";
+    }
 }
 
 QStringList column(const QTreeWidget &list, int index)

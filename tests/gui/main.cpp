@@ -1,6 +1,5 @@
-#include <QApplication>
-
 #include "db/platform.h"
+#include "gui/startup/jaillogapplication.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +7,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     jl::platform::readTimeZoneOnce();
-    QApplication app(argc, argv);
+    // The program's own application: handler errors and the hourglass as there.
+    TJailLogApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

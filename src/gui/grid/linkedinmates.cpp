@@ -36,7 +36,6 @@ bool LinkedInmatesExpander::BeforeExpand(int row)
             m_afterExpand();
         return true;
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         userInteraction().error(QString::fromUtf8(e.what()) + m_expandTag);
         return false;
     }
@@ -49,7 +48,6 @@ void LinkedInmatesExpander::AfterCollapse()
         if (m_afterCollapse)
             m_afterCollapse();
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         userInteraction().error(QString::fromUtf8(e.what()) + m_collapseTag);
     }
 }

@@ -287,7 +287,6 @@ void LogGridView::keyPressEvent(QKeyEvent *event)
             else
                 emit exitRequested();
         } catch (const std::exception &e) {
-            QApplication::restoreOverrideCursor();
             userInteraction().error(QString::fromUtf8(e.what()) + kKeyPressTag);
         }
         event->accept();

@@ -6,6 +6,7 @@
 #include "core/ui/userinteraction.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/errors.h"
+#include "db/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,15 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class OverrideCursor
-{
-public:
-    OverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
-    OverrideCursor(const OverrideCursor &) = delete;
-    OverrideCursor &operator=(const OverrideCursor &) = delete;
-};
 
 QAction *makeAction(QWidget *owner, const QString &text, const QList<QKeySequence> &keys,
                     Qt::ShortcutContext context)
@@ -330,7 +322,7 @@ void TfraRMSSearch::ExecuteSearch()
         QApplication::processEvents();
     }
     {
-        OverrideCursor cursor;
+        WaitCursor hourglass;
         try {
             list.ApplyFilter();
         } catch (const EDatabaseError &e) {

@@ -4,6 +4,7 @@
 #include "themeforms.h"
 
 #include "db/settings/filesystemprobe.h"
+#include "gui/startup/applicationinfo.h"
 
 #include <memory>
 
@@ -17,10 +18,10 @@ class QWidget;
 // Where the About window reads what it shows; tests replace any of them.
 struct TAboutSources
 {
-    // The group and module names the start-up gives the program; empty ones
-    // fall back to the version information.
-    QString LongGroupName;
-    QString LongName;
+    // The group and module names of the application information, as on the
+    // splash; empty ones fall back to the version information.
+    QString LongGroupName = QvApplicationInfo().LongGroupName;
+    QString LongName = QvApplicationInfo().LongName;
     std::shared_ptr<const ModuleVersionReader> versions = ModuleVersionReader::real();
     std::shared_ptr<const ModuleSnapshot> modules = ModuleSnapshot::real();
     std::shared_ptr<const jl::settings::FileSystemProbe> probe =

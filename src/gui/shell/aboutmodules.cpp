@@ -1,5 +1,7 @@
 #include "aboutmodules.h"
 
+#include "gui/startup/applicationinfo.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -70,8 +72,17 @@ public:
         TModuleVersion version;
         if (file.canonicalFilePath() == QFileInfo(QCoreApplication::applicationFilePath())
                                              .canonicalFilePath()) {
-            // No version resource is compiled into the program; the application
-            // object carries its name and version.
+            // The version information the program registered for itself, which
+            // the splash shows too; else what the application object carries.
+            TQvVersionInfo resource;
+            resource.setFilePath(QCoreApplication::applicationFilePath());
+            if (resource.registered()) {
+                version.fileDescription =
+                    resource.StringValue(TQvVersionInfo::FileDescriptionIndex);
+                version.productName = resource.StringValue(TQvVersionInfo::ProductNameIndex);
+                version.fileVersion = resource.StringValue(TQvVersionInfo::FileVersionIndex);
+                return version;
+            }
             const QString organisation = QCoreApplication::organizationName();
             version.fileDescription = QCoreApplication::applicationName();
             version.productName = organisation.isEmpty() ? version.fileDescription

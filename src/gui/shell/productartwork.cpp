@@ -1,6 +1,7 @@
 #include "productartwork.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -21,13 +22,17 @@ QPixmap productArtwork(const QSize &size)
     painter.setPen(QColor(0xc8, 0x9b, 0x3c));
     painter.drawLine(8, size.height() - 14, size.width() - 8, size.height() - 14);
 
+    const QString name = QStringLiteral("Vekorum");
     QFont font(QStringLiteral("DejaVu Serif"));
     font.setPixelSize(std::max(10, size.height() / 3));
     font.setBold(true);
     font.setLetterSpacing(QFont::PercentageSpacing, 105);
+    // A square picture would cut the name off at both sides: it keeps a margin.
+    const int room = size.width() - 16;
+    while (font.pixelSize() > 6 && QFontMetrics(font).boundingRect(name).width() > room)
+        font.setPixelSize(font.pixelSize() - 1);
     painter.setFont(font);
     painter.setPen(QColor(0xf2, 0xf2, 0xf2));
-    painter.drawText(QRect(0, 0, size.width(), size.height() - 14), Qt::AlignCenter,
-                     QStringLiteral("Vekorum"));
+    painter.drawText(QRect(0, 0, size.width(), size.height() - 14), Qt::AlignCenter, name);
     return pixmap;
 }

@@ -35,6 +35,11 @@ void TQvVersionInfo::unregisterResource(const QString &filePath)
     resources().remove(key(filePath));
 }
 
+bool TQvVersionInfo::registered() const
+{
+    return resources().contains(key(m_filePath));
+}
+
 QString TQvVersionInfo::StringValue(int index) const
 {
     const QString notAvailable = QStringLiteral("Value Not Available");

@@ -48,6 +48,8 @@ public:
     void setFilePath(const QString &filePath) { m_filePath = filePath; }
     QString filePath() const { return m_filePath; }
     QString StringValue(int index) const;
+    // Whether the file has version information.
+    bool registered() const;
 
 private:
     QString m_filePath;

@@ -83,10 +83,18 @@ void createStep(const QString &caption, std::unique_ptr<T> &holder, T *&global,
 
 TJailLogStartup::TJailLogStartup(TJailLogStartupSteps steps)
     : m_steps(std::move(steps))
-{}
+    , m_reporter(jl::errorreport::errorReporter())
+{
+    // Terminate in the report dialog ends the program the orderly way: the
+    // message loop returns and the objects go in reverse order.
+    if (m_reporter)
+        m_reporter->setTerminate([this] { Terminate(1); });
+}
 
 TJailLogStartup::~TJailLogStartup()
 {
+    if (m_reporter && jl::errorreport::errorReporter() == m_reporter)
+        m_reporter->setTerminate({});
     FreeSplash();
     DestroyObjects();
 }

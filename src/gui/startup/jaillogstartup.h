@@ -11,6 +11,10 @@ class TdtmJailLog;
 class TfrmJailLog;
 class TJailLogStartup;
 
+namespace jl::errorreport {
+class ErrorReporter;
+}
+
 // How each object of the start-up is made. The program's own makers open the
 // databases and wire the modules to one another; tests substitute them.
 struct TJailLogStartupSteps
@@ -60,6 +64,7 @@ private:
     void DestroyObjects();
 
     TJailLogStartupSteps m_steps;
+    jl::errorreport::ErrorReporter *m_reporter;
     std::unique_ptr<TdtmAccess> m_access;
     std::unique_ptr<TdtmSharedINI> m_sharedINI;
     std::unique_ptr<TdtmMastCfg> m_mastCfg;

@@ -1,5 +1,7 @@
 #include "splash.h"
 
+#include "db/waitcursor.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QScreen>
 
 #include <memory>
+#include <optional>
 
 TfrmSplash *frmSplash = nullptr;
 
@@ -57,8 +60,7 @@ public:
         if (!show)
             return;
         m_splash = std::make_unique<TfrmSplash>();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_cursorSet = true;
+        m_hourglass.emplace();
         m_splash->pbarPrimary->show();
         m_splash->lblPrimaryCaption->show();
         m_splash->show();
@@ -67,14 +69,13 @@ public:
     {
         if (m_splash)
             m_splash->hide();
-        if (m_cursorSet)
-            QApplication::restoreOverrideCursor();
     }
     TfrmSplash *splash() const { return m_splash.get(); }
 
 private:
     std::unique_ptr<TfrmSplash> m_splash;
-    bool m_cursorSet = false;
+    // Goes before the splash: the cursor is restored, then the splash freed.
+    std::optional<WaitCursor> m_hourglass;
 };
 
 } // namespace

@@ -918,7 +918,6 @@ void TfrmJailLog::ShowLast24hrOrAll(bool AllPages)
         m_entryViewsFailed = false;
         m_watchListFailed = false;
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         m_entryViewsFailed = true;
         m_watchListFailed = true;
         userInteraction().warning(errorMessage(e)
@@ -952,7 +951,6 @@ void TfrmJailLog::fraJLSearchSearchComplete(TfraRMSSearch *)
         if (ActivePage() == page && grid->isVisible())
             grid->setFocus();
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         userInteraction().warning(
             errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.fraJLSearchSearchComplete"));
     }
@@ -980,7 +978,6 @@ void TfrmJailLog::refreshEntryViews()
         }
         m_entryViewsFailed = false;
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         m_entryViewsFailed = true;
         userInteraction().warning(
             errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrActivityLogTimer"));
@@ -999,7 +996,6 @@ void TfrmJailLog::refreshWatchList()
             watches.open();
         m_watchListFailed = false;
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         m_watchListFailed = true;
         userInteraction().warning(
             errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrBlinkWatchDueTimer"));
@@ -1065,7 +1061,6 @@ void TfrmJailLog::RefreshMainMenuStatusBar()
         }
         statusBar()->repaint();
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
         userInteraction().warning(
             errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.RefreshMainMenuStatusBar"));
     }
@@ -1302,7 +1297,6 @@ void TfrmJailLog::actChangeDormExecute()
         progress->StepIt();
     } catch (const std::exception &e) {
         progress.reset();
-        QApplication::restoreOverrideCursor();
         userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" / Procedure: TfrmJailLog.CHangeYourDorm1Click"));
     }
@@ -1359,7 +1353,6 @@ void TfrmJailLog::actFacilityExecute()
         progress.reset();
     } catch (const std::exception &e) {
         progress.reset();
-        QApplication::restoreOverrideCursor();
         userInteraction().error(
             errorMessage(e) + QStringLiteral(" Procedure: TfrmJailLog.actChangeFacilityExecute"));
     }
