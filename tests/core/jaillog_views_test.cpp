@@ -286,9 +286,7 @@ TEST_F(SameRowsAsWrittenOut, ActivityAndSupervisorViews)
     int linked = 0;
     int unlinked = 0;
     TQvMSQuery &view = module->qryJailLog();
-    QStringList lines = view.sql();
-    lines[0].replace("SELECT ", "SELECT TOP 1000 ");  // as the search frame opens it
-    view.setSQL(lines);
+    ASSERT_TRUE(view.sql().first().startsWith("SELECT TOP 1000 "));  // bounded as it stands
     for (const auto &[facility, dorm] : dorms()) {
         const QString filter = " AND DOORMSCODE = '" + dorm + "' AND FACICODE = '" + facility
                                + "'";
