@@ -73,6 +73,7 @@ TEST_F(MainWindowSiteFormats, GridsAndDatePickersShowTheSiteFormats)
 TEST_F(MainWindowSiteFormats, WithoutTheFileTheGridsKeepTheLocalesFormats)
 {
     TfrmJailLog &w = open(kOfficer, kPassword);
+    show();
     LogGridModel *model = w.grdJailLog->gridModel();
     ASSERT_GT(model->rowCount(), 0);
     const QLocale us(QLocale::English, QLocale::UnitedStates);

@@ -282,10 +282,10 @@ TEST_F(SearchFrameOnDemo, ADateTypedInTheSiteFormatIsSearchedShownAndSaved)
     EXPECT_EQ(from->date(), QDate(2026, 12, 1));
     site.btnApply->click();
 
-    EXPECT_TRUE(site.SearchSummary().contains("01.12.2026"))
-        << site.SearchSummary().toStdString();
     const QString state = site.SearchString();
     EXPECT_TRUE(state.contains("01.12.2026")) << state.toStdString();
+    EXPECT_TRUE(site.SearchSummary().contains("01.12.2026"))
+        << site.SearchSummary().toStdString();
     const QString condition = conditionLine(*siteQuery);
     EXPECT_TRUE(condition.contains("'2026-12-01T00:00:00.000'")) << condition.toStdString();
 
