@@ -17,10 +17,9 @@ struct TFormatSettings
 
 // A site's format as the suite's settings files write it (letters in any
 // case; "m" after an hour is minutes, "n" minutes, "am/pm", "a/p" and
-// "ampm" a 12-hour clock (Qt has no one-letter marker: "a/p" shows "am"/"pm"),
-// quoted text kept, "t"/"tt" and "ddddd"/"dddddd"
+// "ampm" a 12-hour clock, quoted text kept, "t"/"tt" and "ddddd"/"dddddd"
 // the short/long time and date formats, "c" short date and long time) in
-// Qt notation. Formats the site writes the Qt way ("MM/dd/yyyy hh:mm:ss")
+// Qt notation. Qt has no one-letter marker: "a/p" shows "am" or "pm". Formats the site writes the Qt way ("MM/dd/yyyy hh:mm:ss")
 // come out the same. The expansions come from `base`.
 QString QtFormatFromSiteFormat(const QString &siteFormat,
                                const TFormatSettings &base = TFormatSettings::fromLocale());
