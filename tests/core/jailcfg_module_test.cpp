@@ -80,7 +80,7 @@ protected:
     TempInstallation install;
     jl::admin::InstallationPaths paths;
     ScopedRecordingInteraction prompts;
-    TFormatSettings formats = kUntouched;
+    TDateTimeFormats formats{QLocale::c(), kUntouched};
     int terminations = 0;
     std::unique_ptr<TdtmJAILCFG> module;
 };
@@ -109,8 +109,9 @@ TEST_P(JailCfgFormats, ReadFromTheJailSettingsFile)
     EXPECT_EQ(QStringList({cfg.xsQVShortDateFormat(), cfg.xsQVLongDateFormat(),
                            cfg.xsQVShortTimeFormat(), cfg.xsQVLongTimeFormat()}),
               c.site);
-    EXPECT_EQ(QStringList({formats.ShortDateFormat, formats.LongDateFormat,
-                           formats.ShortTimeFormat, formats.LongTimeFormat}),
+    const TFormatSettings &now = formats.formats();
+    EXPECT_EQ(QStringList({now.ShortDateFormat, now.LongDateFormat, now.ShortTimeFormat,
+                           now.LongTimeFormat}),
               QStringList({c.process.ShortDateFormat, c.process.LongDateFormat,
                            c.process.ShortTimeFormat, c.process.LongTimeFormat}));
     EXPECT_EQ(cfg.xfJailCFGini() != nullptr, c.fileName != nullptr);
@@ -147,7 +148,7 @@ TEST(JailCfgCreation, UnreadableJailSettingsFileIsShownAndTheModuleStays)
     auto files = std::make_shared<FakeFileSystem>();
     files->addFile("/srv/apps/Tessaryn.Cfg/Tessaryn.ini")
         .addUnreadableFile("/srv/apps/Tessaryn.Cfg/JailConfig.Ini");
-    TFormatSettings formats = kUntouched;
+    TDateTimeFormats formats{QLocale::c(), kUntouched};
     TdtmJAILCFGServices services;
     services.formats = &formats;
     services.fileSystem = files;
@@ -162,7 +163,7 @@ TEST(JailCfgCreation, UnreadableJailSettingsFileIsShownAndTheModuleStays)
     EXPECT_TRUE(prompts.texts()[0].startsWith("Cannot read"));
     EXPECT_TRUE(prompts.texts()[0].endsWith("\tOn: TdtmJAILCFG.DataModuleCreate"))
         << prompts.texts()[0].toStdString();
-    EXPECT_EQ(formats.ShortDateFormat, "SD");
+    EXPECT_EQ(formats.formats().ShortDateFormat, "SD");
     EXPECT_TRUE(cfg.xsQVShortDateFormat().isEmpty());
     EXPECT_EQ(cfg.tblCFGFACI().tableName(), "CFGFACI");
 }

@@ -2,9 +2,11 @@
 // filters, one value kind at a time.
 
 #include "core/search/booleanfilter.h"
+#include "core/search/filterformat.h"
 #include "core/search/daterangefilter.h"
 #include "core/search/stringfilter.h"
 #include "core/search/timerangefilter.h"
+#include "core/suite/datetimeformats.h"
 #include "search_fakes.h"
 #include "support/printers.h"
 
@@ -538,6 +540,74 @@ TEST_F(SearchFilter, StateReadingQuirks)
     TDateRangeFilter d(QStringLiteral("[Date]"), {day(2026, 3, 5), day(2026, 3, 9)});
     d.setStateStr("FieldDateRange=05.03.2027");
     EXPECT_EQ(d.FieldDateRange().FromDate, day(2026, 3, 5)) << "a value without comma is ignored";
+}
+
+// A site writing "dd.mm.yyyy" and "hh:nn" on an en_US workstation.
+class SiteFormatSearch : public SearchFilter
+{
+protected:
+    void SetUp() override
+    {
+        m_before = dateTimeFormats();
+        dateTimeFormats() = TDateTimeFormats(QLocale(QLocale::English, QLocale::UnitedStates));
+        dateTimeFormats().applySiteFormats({"dd.mm.yyyy", "", "hh:nn", "hh:nn:ss"});
+    }
+    void TearDown() override { dateTimeFormats() = m_before; }
+
+private:
+    TDateTimeFormats m_before;
+};
+
+TEST_F(SiteFormatSearch, SummariesAndStatesWriteTheSiteFormatConditionsIso)
+{
+    TDateRangeFilter d(QStringLiteral("[Date]"), {day(2026, 3, 5), day(2026, 3, 9)});
+    d.setFieldTitle(QStringLiteral("Entry Date"));
+    EXPECT_EQ(d.Summary(), padded("Entry Date") + ": 05.03.2026 to 09.03.2026");
+    EXPECT_EQ(d.StateStr(), "Enabled=0" + US + "FieldDateRange=05.03.2026,09.03.2026");
+    EXPECT_EQ(d.FilterStr(),
+              "([Date] BETWEEN '2026-03-05T00:00:00.000' AND '2026-03-09T00:00:00.000')");
+
+    TTimeRangeFilter t(QStringLiteral("[Time]"), {QTime(14, 5), QTime(15, 0)});
+    t.setFieldTitle(QStringLiteral("Entry Time"));
+    EXPECT_EQ(t.Summary(), padded("Entry Time") + ": 14:05:00 to 15:00:00");
+    EXPECT_EQ(t.StateStr(), "Enabled=0" + US + "FieldTimeRange=14:05:00,15:00:00");
+    EXPECT_EQ(t.FilterStr(),
+              "([Time] BETWEEN '1899-12-30T14:05:00.000' AND '1899-12-30T15:00:59.999')");
+}
+
+TEST_F(SiteFormatSearch, StatesRoundTripAndOlderStatesStillOpen)
+{
+    TDateRangeFilter written(QStringLiteral("[Date]"), {day(2026, 12, 1), day(2026, 12, 16)});
+    written.setEnabled(true);
+    TDateRangeFilter read(QStringLiteral("[Date]"), TDateRange{});
+    read.setStateStr(written.StateStr());
+    EXPECT_EQ(read.FieldDateRange(), written.FieldDateRange());
+    EXPECT_EQ(read.FilterStr(), written.FilterStr());
+
+    // Saved before the site set its format, with the workstation's own.
+    const std::pair<const char *, TDateRange> older[] = {
+        {"FieldDateRange=12/1/2026,12/16/2026", {day(2026, 12, 1), day(2026, 12, 16)}},
+        {"FieldDateRange=12/1/26,12/16/26", {day(2026, 12, 1), day(2026, 12, 16)}},
+        {"FieldDateRange=2026-12-01,2026-12-16", {day(2026, 12, 1), day(2026, 12, 16)}},
+    };
+    for (const auto &[state, range] : older) {
+        TDateRangeFilter f(QStringLiteral("[Date]"), TDateRange{});
+        f.setStateStr(state);
+        EXPECT_EQ(f.FieldDateRange(), range) << state;
+    }
+    TTimeRangeFilter t(QStringLiteral("[Time]"), TTimeRange{});
+    t.setStateStr("FieldTimeRange=2:05:00 PM,3:00:00 PM");
+    EXPECT_EQ(t.FieldTimeRange(), (TTimeRange{QTime(14, 5), QTime(15, 0)}));
+}
+
+TEST_F(SiteFormatSearch, TypedDatesAndTimesInTheSiteFormatAreRead)
+{
+    namespace fmt = jl::search::format;
+    EXPECT_EQ(fmt::readDate("16.12.2026"), day(2026, 12, 16));
+    EXPECT_EQ(fmt::readDate("16.12.26"), day(2026, 12, 16));
+    EXPECT_EQ(fmt::readTime("14:05"), QTime(14, 5));
+    EXPECT_THROW(fmt::readDate("16.13.2026"), EConvertError);
+    EXPECT_EQ(fmt::shortDateFormat(), "dd.MM.yyyy");
 }
 
 // Records LoadingState while items are applied.

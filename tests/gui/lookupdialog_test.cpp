@@ -73,7 +73,7 @@ protected:
     static inline TempInstallation *install = nullptr;
     static inline jl::admin::InstallationPaths paths;
     ScopedRecordingInteraction prompts;
-    TFormatSettings formats{"SD", "LD", "ST", "LT"};
+    TDateTimeFormats formats{QLocale::c(), {"SD", "LD", "ST", "LT"}};
     int terminations = 0;
     std::unique_ptr<TdtmJAILCFG> cfg;
     ModalDriver driver;

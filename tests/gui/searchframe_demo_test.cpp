@@ -5,6 +5,7 @@
 
 #include "core/search/filterformat.h"
 #include "core/search/filterlist.h"
+#include "core/suite/datetimeformats.h"
 #include "core/ui/recordinginteraction.h"
 #include "gui/search/filterwidgets.h"
 #include "gui/search/jlsearchframe.h"
@@ -251,6 +252,51 @@ TEST_F(SearchFrameOnDemo, ABadDateInASavedSearchIsReportedAndNotSearched)
     state.replace(date, "31.02.2026");
     EXPECT_THROW(frame->setSearchString(state), EConvertError);
     EXPECT_EQ(completed, 0);
+}
+
+// A site writing "dd.mm.yyyy" on an en_US workstation: the officer types a
+// date that way, the summary and the saved search show it and read it back,
+// and the condition stays ISO.
+TEST_F(SearchFrameOnDemo, ADateTypedInTheSiteFormatIsSearchedShownAndSaved)
+{
+    struct Restore
+    {
+        TDateTimeFormats before = dateTimeFormats();
+        ~Restore() { dateTimeFormats() = before; }
+    } restore;
+    dateTimeFormats() = TDateTimeFormats(QLocale(QLocale::English, QLocale::UnitedStates));
+    dateTimeFormats().applySiteFormats({"dd.mm.yyyy", "", "hh:nn", "hh:nn:ss"});
+    auto siteQuery = db.CreateDataSet();
+    siteQuery->setSQL(kActivityStatement);
+    TfraJLSearch site(nullptr, siteQuery.get());
+    site.setLogCodes(logCodes());
+    site.pcSearch->setCurrentIndex(3);
+
+    TSearchDateEdit *from = site.dtpEntryFromDate;
+    EXPECT_EQ(from->displayFormat(), "dd.MM.yyyy");
+    from->setDate(QDate(2026, 1, 1));
+    from->setFocus();
+    from->selectAll();
+    QTest::keyClicks(from, "01.12.2026");
+    emit from->closedUp();
+    EXPECT_EQ(from->date(), QDate(2026, 12, 1));
+    site.btnApply->click();
+
+    const QString state = site.SearchString();
+    EXPECT_TRUE(state.contains("01.12.2026")) << state.toStdString();
+    EXPECT_TRUE(site.SearchSummary().contains("01.12.2026"))
+        << site.SearchSummary().toStdString();
+    const QString condition = conditionLine(*siteQuery);
+    EXPECT_TRUE(condition.contains("'2026-12-01T00:00:00.000'")) << condition.toStdString();
+
+    auto otherQuery = db.CreateDataSet();
+    otherQuery->setSQL(kActivityStatement);
+    TfraJLSearch reader(nullptr, otherQuery.get());
+    reader.setLogCodes(logCodes());
+    reader.setSearchString(state);
+    EXPECT_EQ(reader.dtpEntryFromDate->date(), QDate(2026, 12, 1));
+    EXPECT_EQ(reader.SearchString(), state);
+    EXPECT_EQ(conditionLine(*otherQuery), condition);
 }
 
 // A picture of the frame for a person to look at; only when asked for.

@@ -1,23 +1,13 @@
 #include "filterformat.h"
 
+#include "core/suite/datetimeformats.h"
 #include "db/dialect/sqltext.h"
-#include "db/localformat.h"
-
-#include <QRegularExpression>
-
-#include <optional>
 
 namespace jl::search::format {
 
 namespace {
 
 const QDate kDayZero(1899, 12, 30);
-
-std::optional<QLocale> &localeOverride()
-{
-    static std::optional<QLocale> locale;
-    return locale;
-}
 
 QDate dayOf(const QDateTime &value)
 {
@@ -28,51 +18,32 @@ QDate dayOf(const QDateTime &value)
 
 QLocale workstationLocale()
 {
-    return localeOverride().value_or(QLocale::system());
+    return dateTimeFormats().locale();
 }
 
 void setWorkstationLocale(const QLocale &locale)
 {
-    localeOverride() = locale;
+    dateTimeFormats() = TDateTimeFormats(locale);
 }
 
-QString shortDateFormat(const QLocale &locale)
+QString shortDateFormat()
 {
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy"))) {
-        static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
-        format.replace(twoDigitYear, QStringLiteral("yyyy"));
-    }
-    return format;
+    return dateTimeFormats().fullYearDateFormat();
 }
 
 QString dateText(const QDateTime &value)
 {
-    const QLocale locale = workstationLocale();
-    return locale.toString(dayOf(value), shortDateFormat(locale));
+    return dateTimeFormats().fullYearDate(dayOf(value));
 }
 
 QString timeText(const QTime &value)
 {
-    const QLocale locale = workstationLocale();
-    return locale.toString(value, jl::localformat::longTimeFormat(locale));
+    return dateTimeFormats().longTime(value);
 }
 
 QDateTime readDate(const QString &text)
 {
-    const QLocale locale = workstationLocale();
-    const QString trimmed = text.trimmed();
-    const QString original = locale.dateFormat(QLocale::ShortFormat);
-    QDate date = locale.toDate(trimmed, shortDateFormat(locale));
-    if (!date.isValid()) {
-        date = locale.toDate(trimmed, original);
-        // Read with a two-digit year format, which puts it in the 1900s.
-        if (date.isValid() && !original.contains(QLatin1String("yyyy")) && date.year() < 1930)
-            date = date.addYears(100);
-    }
-    // Two digits read with the four-digit format.
-    if (date.isValid() && date.year() >= 0 && date.year() < 100)
-        date = date.addYears(date.year() < 30 ? 2000 : 1900);
+    const QDate date = dateTimeFormats().readDate(text);
     if (!date.isValid())
         throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
     return QDateTime(date, QTime(0, 0));
@@ -80,11 +51,7 @@ QDateTime readDate(const QString &text)
 
 QTime readTime(const QString &text)
 {
-    const QLocale locale = workstationLocale();
-    const QString trimmed = text.trimmed();
-    QTime time = locale.toTime(trimmed, jl::localformat::longTimeFormat(locale));
-    if (!time.isValid())
-        time = locale.toTime(trimmed, QLocale::ShortFormat);
+    const QTime time = dateTimeFormats().readTime(text);
     if (!time.isValid())
         throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
     return time;

@@ -13,25 +13,28 @@ public:
     using EQvError::EQvError;
 };
 
-// Dates and times in filter texts. State strings and summaries use the
-// workstation's short date and long time formats (a saved search opens on any
-// workstation with the same regional settings); SQL text uses ISO literals.
+// Dates and times in filter texts, through the program's formats
+// (dateTimeFormats): state strings and summaries use its short date, with a
+// four-digit year, and its long time (a saved search opens on any workstation
+// with the same settings); SQL text uses ISO literals.
 namespace jl::search::format {
 
-// The workstation's formats; the system locale unless set.
+// The locale of the program's formats.
 QLocale workstationLocale();
+// The program's formats become the locale's own.
 void setWorkstationLocale(const QLocale &locale);
 
 // The short date format with a four-digit year: two-digit years would move a
 // saved search to another century when read back.
-QString shortDateFormat(const QLocale &locale = workstationLocale());
+QString shortDateFormat();
 
 QString dateText(const QDateTime &value);
 QString timeText(const QTime &value);
 
-// Two-digit years are read as 1930 to 2029, as the date pickers read them.
+// Also a date written with the locale's own format, or ISO; two-digit years
+// are read as 1930 to 2029, as the date pickers read them.
 QDateTime readDate(const QString &text);
-// The long time format, else the short one.
+// The long time format, else the short one, the locale's, or ISO.
 QTime readTime(const QString &text);
 // "1"/"0", any whole number (0 is false) and the words true and false.
 bool readBoolean(const QString &text);

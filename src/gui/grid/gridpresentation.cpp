@@ -10,7 +10,12 @@
 
 namespace {
 
-const QString kCodeColorTag = QStringLiteral(" Procedure: TfrmJailLog.grdJailLogCalcCellColors");
+QString codeColorTag(TCodeColorGrid grid)
+{
+    return grid == TCodeColorGrid::JailWatchRef
+               ? QStringLiteral(" Procedure: TfrmJailLog.grdJailWatchRefCalcCellColors")
+               : QStringLiteral(" Procedure: TfrmJailLog.grdJailLogCalcCellColors");
+}
 
 QList<GridColumn> entryColumns()
 {
@@ -176,7 +181,7 @@ std::optional<QColor> ColorFromName(const QString &name)
     return systemColor(upper);
 }
 
-QColor CodeColorResolver::colorFor(const QString &logCode)
+QColor CodeColorResolver::colorFor(const QString &logCode, TCodeColorGrid grid)
 {
     const QString code = logCode.trimmed();
     if (code.isEmpty() || !m_lookup)
@@ -187,13 +192,15 @@ QColor CodeColorResolver::colorFor(const QString &logCode)
             return {};
         if (const auto color = ColorFromName(name))
             return *color;
-        if (!m_reported.contains(name)) {
-            m_reported.insert(name);
+        // Once per name in each grid, so the error names every grid painting it.
+        const QString reported = QString::number(int(grid)) + QLatin1Char(' ') + name;
+        if (!m_reported.contains(reported)) {
+            m_reported.insert(reported);
             userInteraction().error("'cl" + name + "' is not a valid colour name."
-                                    + kCodeColorTag);
+                                    + codeColorTag(grid));
         }
     } catch (const std::exception &e) {
-        userInteraction().error(QString::fromUtf8(e.what()) + kCodeColorTag);
+        userInteraction().error(QString::fromUtf8(e.what()) + codeColorTag(grid));
     }
     return {};
 }

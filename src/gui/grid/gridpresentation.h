@@ -32,8 +32,11 @@ QList<GridColumn> LinkedInmateGridColumns();   // inmates linked to an entry
 // "clNone", which paints nothing.
 std::optional<QColor> ColorFromName(const QString &name);
 
+// The grid whose painting asks for a code colour: errors name its handler.
+enum class TCodeColorGrid { JailLog, JailWatchRef };
+
 // The background of a code colour cell, from the log code's colour name.
-// A name that is no colour is reported once per name through the
+// A name that is no colour is reported once per name and grid through the
 // interaction seam; painting goes on without a colour.
 class CodeColorResolver
 {
@@ -45,7 +48,7 @@ public:
     void setLookup(ColorNameLookup lookup) { m_lookup = std::move(lookup); }
 
     // Invalid colour: paint normally.
-    QColor colorFor(const QString &logCode);
+    QColor colorFor(const QString &logCode, TCodeColorGrid grid = TCodeColorGrid::JailLog);
 
 private:
     ColorNameLookup m_lookup;

@@ -1,10 +1,10 @@
 #include "loggridmodel.h"
 
+#include "core/suite/datetimeformats.h"
 #include "db/dataset/datasetmodel.h"
 #include "db/dataset/qvdataset.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 LogGridModel::LogGridModel(TQvDataSet &dataSet, QList<GridColumn> columns, QObject *parent)
     : QIdentityProxyModel(parent)
@@ -121,7 +121,8 @@ QVariant LogGridModel::data(const QModelIndex &index, int role) const
     }
     if (field == "CODECOLOR") {
         if (role == Qt::BackgroundRole && m_codeColors) {
-            const QColor color = m_codeColors->colorFor(rowValue(row, "LOGCODE").toString());
+            const QColor color =
+                m_codeColors->colorFor(rowValue(row, "LOGCODE").toString(), m_codeColorGrid);
             return color.isValid() ? QVariant(color) : QVariant();
         }
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
@@ -147,13 +148,12 @@ QVariant LogGridModel::data(const QModelIndex &index, int role) const
         if (value.isNull())
             return {};
         const QDateTime moment = value.toDateTime();
-        const QLocale locale;
+        const TDateTimeFormats &formats = dateTimeFormats();
         if (field == "TIME")
-            return locale.toString(moment.time(), QLocale::ShortFormat);
+            return formats.shortTime(moment.time());
         if (field == "OCCURRENCEDATETIME")
-            return locale.toString(moment.date(), QLocale::ShortFormat) + ' '
-                   + locale.toString(moment.time(), QLocale::ShortFormat);
-        return locale.toString(moment.date(), QLocale::ShortFormat);
+            return formats.shortDateTime(moment);
+        return formats.shortDate(moment.date());
     }
     const QModelIndex source = mapToSource(index);
     return source.isValid() ? m_source->data(source, role) : QVariant();

@@ -29,8 +29,14 @@ public:
     QString fieldOf(int column) const;
     bool hasGroups() const;
 
-    // The colour of code colour cells comes from this resolver (not owned).
-    void setCodeColors(CodeColorResolver *resolver) { m_codeColors = resolver; }
+    // The colour of code colour cells comes from this resolver (not owned);
+    // its errors name the grid's handler.
+    void setCodeColors(CodeColorResolver *resolver,
+                       TCodeColorGrid grid = TCodeColorGrid::JailLog)
+    {
+        m_codeColors = resolver;
+        m_codeColorGrid = grid;
+    }
     // Linked-inmate grids mask juvenile rows for officers with this right.
     void setJuvenileMasking(bool on, bool mayViewJuveniles);
     // The column title showing the sort arrow; empty for none.
@@ -57,6 +63,7 @@ private:
     DataSetModel *m_source;
     QList<GridColumn> m_columns;
     CodeColorResolver *m_codeColors = nullptr;
+    TCodeColorGrid m_codeColorGrid = TCodeColorGrid::JailLog;
     bool m_maskJuveniles = false;
     bool m_mayViewJuveniles = true;
     QString m_sortField;

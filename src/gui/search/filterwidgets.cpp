@@ -40,6 +40,8 @@ TSearchDateEdit::TSearchDateEdit(QWidget *parent)
     : QDateEdit(parent)
 {
     setCalendarPopup(true);
+    // Typed month names are read in the program's locale.
+    setLocale(fmt::workstationLocale());
     setDisplayFormat(fmt::shortDateFormat());
     setMinimumDate(QDate(1899, 12, 30));
     setSpecialValueText(QStringLiteral(" "));

@@ -165,16 +165,9 @@ void TdtmJAILCFG::readJailSettings()
 
 void TdtmJAILCFG::applySiteFormats()
 {
-    TFormatSettings &process = m_services.formats ? *m_services.formats : formatSettings();
-    const TFormatSettings before = process;
-    const auto replace = [&before](QString &target, const QString &site) {
-        if (!site.isEmpty())
-            target = QtFormatFromSiteFormat(site, before);
-    };
-    replace(process.ShortDateFormat, m_shortDateFormat);
-    replace(process.LongDateFormat, m_longDateFormat);
-    replace(process.ShortTimeFormat, m_shortTimeFormat);
-    replace(process.LongTimeFormat, m_longTimeFormat);
+    TDateTimeFormats &formats = m_services.formats ? *m_services.formats : dateTimeFormats();
+    formats.applySiteFormats(
+        {m_shortDateFormat, m_longDateFormat, m_shortTimeFormat, m_longTimeFormat});
 }
 
 void TdtmJAILCFG::tblCFGFACIAfterScroll()

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "jailcfgformats.h"
 #include "jailcfgtypes.h"
+
+#include "core/suite/datetimeformats.h"
 
 #include "db/settings/inifile.h"
 #include "db/settings/qvcustomconfiginfo.h"
@@ -22,8 +23,8 @@ class TQvSQLDatabase;
 // What the module needs from the process around it; tests substitute each.
 struct TdtmJAILCFGServices
 {
-    // The process-wide formats the site's formats replace; null: formatSettings().
-    TFormatSettings *formats = nullptr;
+    // The formats the site's formats replace; null: the program's, dateTimeFormats().
+    TDateTimeFormats *formats = nullptr;
     // Ends the program; empty: quits the event loop once it runs.
     std::function<void()> terminateApplication;
     // A module built with dbJail connected: it is open before creation runs.
@@ -75,7 +76,7 @@ public:
     TAutomaticAdjustment CurrentLogCodeAdjustment() const;
 
     // The site's formats as its jail settings file writes them; empty when
-    // not configured. QtFormatFromSiteFormat turns one into Qt notation.
+    // not configured. Once read they are the program's formats (dateTimeFormats).
     const QString &xsQVShortDateFormat() const { return m_shortDateFormat; }
     const QString &xsQVLongDateFormat() const { return m_longDateFormat; }
     const QString &xsQVShortTimeFormat() const { return m_shortTimeFormat; }

@@ -365,6 +365,7 @@ void TfrmJailLog::buildGrids()
     grdWatchLog = grid(tsWatchLog, m_watchModel, data.qryJBWatchLog(), WatchLogGridColumns());
     grdJailWatchRef = grid(grdWatchLog, m_watchRefModel, data.qryJailWatchRef(),
                            JailWatchRefGridColumns());
+    m_watchRefModel->setCodeColors(m_codeColors.get(), TCodeColorGrid::JailWatchRef);
     page(tsWatchLog, grdWatchLog);
     m_watchExpander = ExpandWatchEntries(*grdWatchLog, *grdJailWatchRef,
                                          data.qryJailWatchRef());
