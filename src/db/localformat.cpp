@@ -22,4 +22,28 @@ QString dateTimeText(const QDateTime &value, const QLocale &locale)
     return locale.toString(value, dateTimeFormat(locale));
 }
 
+namespace {
+
+DisplayHandler &displayHandler()
+{
+    static DisplayHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void setDisplayHandler(DisplayHandler handler)
+{
+    displayHandler() = std::move(handler);
+}
+
+QString displayText(const QDateTime &value)
+{
+    if (const DisplayHandler &handler = displayHandler())
+        return handler(value);
+    if (value.time().msecsSinceStartOfDay() == 0)
+        return QLocale::system().toString(value.date(), QLocale::ShortFormat);
+    return dateTimeText(value);
+}
+
 } // namespace jl::localformat

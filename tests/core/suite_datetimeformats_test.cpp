@@ -2,6 +2,10 @@
 // written with the site's formats or the locale's, and what is read back.
 
 #include "core/suite/datetimeformats.h"
+#include "db/localformat.h"
+#include "db/locks/lockerror.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -214,3 +218,23 @@ TEST(ReadingDateTimes, WhatDateTimeAndShortDateTimeWrite)
 }
 
 } // namespace
+
+// ------------------------------------------------ texts the database layer writes
+
+TEST(DatabaseLayerTexts, FollowTheProgramsFormats)
+{
+    TDateTimeFormats &formats = dateTimeFormats();
+    const TDateTimeFormats saved = formats;
+    const auto restore = qScopeGuard([&] { formats = saved; });
+    formats = siteFormats({"dd.mm.yyyy", "", "hh:nn", "hh:nn:ss"});
+
+    // What field texts and grids of the database layer show.
+    EXPECT_EQ(jl::localformat::displayText(kMoment), "16.12.2026 14:05:09");
+    EXPECT_EQ(jl::localformat::displayText(QDateTime(kMoment.date(), QTime(0, 0))), "16.12.2026");
+
+    LockHolder holder;
+    holder.userName = QStringLiteral("JDOE");
+    holder.timeLocked = kMoment;
+    EXPECT_TRUE(lockRefusedError(holder).message().contains("Time Locked: 16.12.2026 14:05:09"))
+        << lockRefusedError(holder).message().toStdString();
+}

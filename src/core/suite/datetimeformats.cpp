@@ -312,5 +312,13 @@ QDateTime TDateTimeFormats::readDateTime(const QString &text) const
 TDateTimeFormats &dateTimeFormats()
 {
     static TDateTimeFormats formats;
+    // What the database layer writes for the user (field texts, the time a
+    // lock was taken) follows the same formats.
+    static const bool handlerInstalled = [] {
+        jl::localformat::setDisplayHandler(
+            [](const QDateTime &value) { return formats.dateTime(value); });
+        return true;
+    }();
+    Q_UNUSED(handlerInstalled);
     return formats;
 }

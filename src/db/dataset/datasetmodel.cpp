@@ -1,5 +1,7 @@
 #include "datasetmodel.h"
 
+#include "db/localformat.h"
+
 #include "qvdataset.h"
 
 #include <QLocale>
@@ -60,7 +62,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return value;
     switch (m_dataSet->fields(index.column()).dataType()) {
     case FieldType::DateTime:
-        return QLocale::system().toString(value.toDateTime(), QLocale::ShortFormat);
+        return jl::localformat::displayText(value.toDateTime());
     case FieldType::Blob:
         return QVariant();
     default:

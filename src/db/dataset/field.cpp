@@ -47,10 +47,7 @@ QString TField::asString() const
         const QDateTime dt = v.toDateTime();
         if (!dt.isValid())
             return v.toString();
-        // A date without a time shows as the date alone.
-        if (dt.time().msecsSinceStartOfDay() == 0)
-            return QLocale::system().toString(dt.date(), QLocale::ShortFormat);
-        return jl::localformat::dateTimeText(dt);
+        return jl::localformat::displayText(dt);
     }
     case FieldType::Bit:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");

@@ -8,10 +8,11 @@
 
 #include <optional>
 
-// The time as the workstation shows it: short date, a blank, long time.
-QString lockTimeText(const QDateTime &time, const QLocale &locale = QLocale::system());
+// The time as the locale writes it: short date, a blank, long time.
+QString lockTimeText(const QDateTime &time, const QLocale &locale);
 
 // The error for a lock that was refused. Without a holder (it let go before
-// its row could be read) the error carries the bare refusal message.
-EQvDBLockError lockRefusedError(const std::optional<LockHolder> &holder,
-                                const QLocale &locale = QLocale::system());
+// its row could be read) the error carries the bare refusal message. The
+// time locked is written as the program shows moments, or in the locale given.
+EQvDBLockError lockRefusedError(const std::optional<LockHolder> &holder);
+EQvDBLockError lockRefusedError(const std::optional<LockHolder> &holder, const QLocale &locale);
