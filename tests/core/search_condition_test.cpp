@@ -5,6 +5,7 @@
 #include "core/jaillog/data/jaillogstatements.h"
 #include "core/jaillog/main/logviewfilter.h"
 #include "core/search/filterlist.h"
+#include "core/search/filterliteral.h"
 #include "core/search/stringfilter.h"
 #include "admin/adminconnection.h"
 #include "db/routines/datasetroutines.h"
@@ -282,6 +283,55 @@ INSTANTIATE_TEST_SUITE_P(Breaks, LineBreakOnDemo,
                          ::testing::Values(LineBreak{"LF", "\n", 0}, LineBreak{"CR", "\r", 1},
                                            LineBreak{"CRLF", "\r\n", 2}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the literal
+
+struct LiteralCase
+{
+    const char *name;
+    QString value;
+    QString expected;
+};
+
+void PrintTo(const LiteralCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class QuotedValue : public ::testing::TestWithParam<LiteralCase>
+{};
+
+TEST_P(QuotedValue, HoldsNoRawLineBreak)
+{
+    const QString literal = jl::search::quotedValue(GetParam().value);
+    EXPECT_EQ(literal, GetParam().expected);
+    EXPECT_FALSE(literal.contains('\r') || literal.contains('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, QuotedValue,
+    ::testing::Values(LiteralCase{"Plain", "O'NEIL", "'O''NEIL'"},
+                      LiteralCase{"Empty", "", "''"},
+                      LiteralCase{"LF", "A\nB", "'A' + CHAR(10) + 'B'"},
+                      LiteralCase{"CR", "A\rB", "'A' + CHAR(13) + 'B'"},
+                      LiteralCase{"CRLF", "A'\r\nB", "'A''' + CHAR(13) + CHAR(10) + 'B'"},
+                      // A literal first, so that "+" joins text and never adds numbers.
+                      LiteralCase{"LeadingBreak", "\n'B", "'' + CHAR(10) + '''B'"},
+                      LiteralCase{"OnlyBreaks", "\r\n", "'' + CHAR(13) + CHAR(10)"},
+                      LiteralCase{"TrailingBreak", "A\n", "'A' + CHAR(10)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(QuotedValueNul, IsRefused)
+{
+    for (const QString &value : {QString(QChar(0)), "A" + QString(QChar(0)) + "B"}) {
+        try {
+            jl::search::quotedValue(value);
+            ADD_FAILURE() << "NUL passed";
+        } catch (const EQvError &e) {
+            EXPECT_TRUE(e.message().contains("NUL"));
+        }
+    }
+}
 
 // ---------------------------------------------------------------- what a break means
 
