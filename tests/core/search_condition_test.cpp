@@ -206,7 +206,9 @@ protected:
         return {
             {"high priority (boolean)",
              onPage(Set::OccurrencePage,
-                    [](JailLogSearch &s, const QString &) { s.ckHighPriorityEntry.checked = true; })},
+                    [](JailLogSearch &s, const QString &) {
+                        s.ckHighPriorityEntry.checked = true;
+                    })},
             {"entry date (date range)",
              onPage(Set::OccurrencePage,
                     [](JailLogSearch &s, const QString &) {
