@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -272,6 +274,94 @@ TEST_F(DataSetTest, SetDataSetOrderRewritesAndReopensOnlyWhenItChanges)
 
     SetDataSetOrder({q.get()}, "");
     EXPECT_EQ(GetDataSetOrder(*q), "");
+}
+
+// A condition whose literal holds a raw line break and text that reads like
+// statement text: every later edit of the lines must pass it by whole.
+TEST_F(DataSetTest, TheConditionStaysWholeThroughEveryLaterEdit)
+{
+    auto q = roster();
+    q->setSQL({"SELECT UNIQUEKEY, NAME, AGE FROM Roster", "WHERE", "1 = 1", "AND AGE < :MaxAge",
+               "&Extra", "ORDER BY NAME"});
+    q->paramByName("MaxAge").setValue(50);
+    QString condition = "(NAME <> 'x\nORDER BY AGE &Extra :MaxAge\nOR 1 = 1 --')\n"
+                        "AND (NAME LIKE 'NAME0%' OR NAME LIKE 'NAME1%')";
+
+    struct Step
+    {
+        const char *name;
+        std::function<void(TQvMSQuery &)> edit;
+        int rows;
+        const char *firstKey;
+    };
+    const QList<Step> steps = {
+        {"condition", [&](TQvMSQuery &d) { d.setCondition(condition); d.open(); }, 19, "K01"},
+        {"sort", [](TQvMSQuery &d) { SetDataSetOrder({&d}, "AGE DESC"); }, 19, "K19"},
+        {"macro",
+         [](TQvMSQuery &d) {
+             d.close();
+             d.setMacro("Extra", "AND AGE > 30");
+             d.open();
+         },
+         9, "K19"},
+        {"refresh", [](TQvMSQuery &d) { d.refresh(); }, 9, "K19"},
+        {"refresh keeping row", [](TQvMSQuery &d) { RefreshKeepingRow(d); }, 9, "K19"},
+        {"row limit",
+         [](TQvMSQuery &d) {
+             d.setSQLLine(0, "SELECT TOP 3 UNIQUEKEY, NAME, AGE FROM Roster");
+             d.open();
+         },
+         3, "K19"},
+        {"another condition",
+         [&](TQvMSQuery &d) {
+             condition = "NAME LIKE 'NAME2%'";
+             d.setCondition(condition);
+             d.open();
+         },
+         3, "K29"},
+        {"order taken out",
+         [](TQvMSQuery &d) { SetDataSetOrder({&d}, ""); }, 3, nullptr},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit(*q);
+        ASSERT_TRUE(q->active());
+        EXPECT_TRUE(q->hasCondition());
+        EXPECT_EQ(q->condition(), condition);
+        EXPECT_EQ(q->sql().at(2), condition) << "shown in its place";
+        EXPECT_EQ(q->finalSQL().count(condition), 1);
+        EXPECT_EQ(q->params().count(), 1) << "no parameter read out of the literal";
+        EXPECT_EQ(q->recordCount(), step.rows);
+        if (step.firstKey) {
+            q->first();
+            EXPECT_EQ(q->fieldByName("UNIQUEKEY").asString(), step.firstKey);
+        }
+    }
+    EXPECT_EQ(q->sql(), (QStringList{"SELECT TOP 3 UNIQUEKEY, NAME, AGE FROM Roster", "WHERE",
+                                     condition, "AND AGE < :MaxAge", "&Extra"}));
+
+    q->setSQL({"SELECT UNIQUEKEY FROM Roster", "WHERE", "1 = 1"});
+    EXPECT_FALSE(q->hasCondition()) << "a new statement starts without one";
+    EXPECT_EQ(q->sql().at(2), "1 = 1");
+}
+
+// An ORDER BY added to a statement that ends with the condition's line.
+TEST_F(DataSetTest, OrderAddedAfterTheConditionKeepsBoth)
+{
+    auto q = roster();
+    q->setSQL({"SELECT UNIQUEKEY FROM Roster", "WHERE", "1 = 1"});
+    q->setCondition("AGE > :MinAge");
+    q->paramByName("MinAge").setValue(30);
+    q->setOrderBy("AGE DESC");
+    EXPECT_EQ(q->sql(), (QStringList{"SELECT UNIQUEKEY FROM Roster", "WHERE",
+                                     "AGE > :MinAge ORDER BY AGE DESC"}));
+    q->open();
+    EXPECT_EQ(q->recordCount(), 25);
+    EXPECT_EQ(q->fieldByName("UNIQUEKEY").asString(), "K35");
+    q->setCondition("AGE > :MinAge AND AGE < 40");
+    q->open();
+    EXPECT_EQ(q->recordCount(), 9);
+    EXPECT_EQ(q->fieldByName("UNIQUEKEY").asString(), "K19");
 }
 
 TEST_F(DataSetTest, OpenWithParamsNamesTheDataSetOnFailure)

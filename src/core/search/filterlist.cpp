@@ -316,24 +316,11 @@ void TFilterList::openWithCondition(const QString &condition, bool limitRows)
 {
     if (!m_dataSet)
         throw EQvError(QStringLiteral("The search has no dataset to open."));
-    QStringList lines = m_dataSet->sql();
-    qsizetype where = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed().compare(QLatin1String("WHERE"), Qt::CaseInsensitive) == 0) {
-            where = i;
-            break;
-        }
-    }
-    // Without its own condition line the search would run unfiltered.
-    if (where < 0 || where + 1 >= lines.size()) {
-        throw EQvError(QStringLiteral("%1: the statement has no line after a line \"WHERE\" "
-                                      "for the search condition.")
-                           .arg(m_dataSet->objectName()));
-    }
-    lines[where + 1] = condition;
+    // The dataset keeps the condition apart from its lines: a later sort or
+    // refresh cannot split it, nor leave a piece of it behind for the next search.
+    m_dataSet->setCondition(condition);
     if (limitRows)
-        lines[0] = LimitedFirstLine(lines[0], m_resultsLimit);
-    m_dataSet->setSQL(lines);
+        m_dataSet->setSQLLine(0, LimitedFirstLine(m_dataSet->sql().constFirst(), m_resultsLimit));
     m_dataSet->open();
 }
 

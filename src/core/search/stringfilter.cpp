@@ -1,12 +1,11 @@
 #include "stringfilter.h"
 
 #include "filterformat.h"
-
-#include "db/dialect/sqltext.h"
+#include "filterliteral.h"
 
 #include <QRegularExpression>
 
-using jl::sql::quotedString;
+using jl::search::quotedValue;
 
 namespace {
 
@@ -40,7 +39,7 @@ bool TStringFilter::IsValidNumber(const QString &text)
 QString TStringFilter::literal(const QString &value) const
 {
     if (m_useQuotes)
-        return quotedString(value);
+        return quotedValue(value);
     return IsValidNumber(value) ? value.trimmed() : QString();
 }
 
@@ -63,11 +62,11 @@ QString TStringFilter::coreCondition() const
     if (!m_useQuotes && !IsValidNumber(v))
         return {};
     if (soundex)
-        return QStringLiteral("SOUNDEX(") + f + QStringLiteral(") = SOUNDEX(") + quotedString(v)
+        return QStringLiteral("SOUNDEX(") + f + QStringLiteral(") = SOUNDEX(") + quotedValue(v)
                + QStringLiteral(")");
     if (m_exactMatch)
         return f + QStringLiteral(" = ") + literal(v);
-    return f + QStringLiteral(" LIKE ") + quotedString(v + QLatin1Char('%'));
+    return f + QStringLiteral(" LIKE ") + quotedValue(v + QLatin1Char('%'));
 }
 
 QString TStringFilter::FilterStr()
@@ -80,7 +79,7 @@ QString TStringFilter::FilterStr()
     if (!m_formatMask.isEmpty()) {
         QString pattern = m_formatMask;
         pattern.replace(QStringLiteral("[VALUE]"), v.isEmpty() ? QStringLiteral("%") : v);
-        condition = FieldName() + QStringLiteral(" LIKE ") + quotedString(pattern);
+        condition = FieldName() + QStringLiteral(" LIKE ") + quotedValue(pattern);
     } else if (m_multipleValues && !v.isEmpty()) {
         QStringList items;
         for (const QString &item : v.split(QLatin1Char(','))) {

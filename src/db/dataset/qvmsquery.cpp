@@ -3,20 +3,62 @@
 #include "db/connection/databasebackend.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/dialect/sqltext.h"
+#include "db/dialect/sqltokenizer.h"
 #include "db/errors.h"
 
 #include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// The condition's place among the lines: a macro no module sets, so a sort,
+// a row limit or a macro expansion passes it by as one opaque token.
+const QString kConditionName = QStringLiteral("QvSearchCondition");
+const QString kConditionMark = QLatin1Char('&') + kConditionName;
+
+// Where the mark stands in a line as a token of its own; -1 when it does not.
+qsizetype markIn(const QString &line)
+{
+    if (!line.contains(kConditionMark, Qt::CaseInsensitive))
+        return -1;
+    const QStringView source(line);
+    for (const jl::sql::Token &t : jl::sql::tokenize(source)) {
+        if (t.kind == jl::sql::TokenKind::Macro
+            && t.text(source).mid(1).compare(kConditionName, Qt::CaseInsensitive) == 0) {
+            return t.pos;
+        }
+    }
+    return -1;
+}
+
+} // namespace
 
 TQvCustomMSQuery::TQvCustomMSQuery(QObject *owner)
     : TQvDataSet(owner)
 {
 }
 
+QStringList TQvCustomMSQuery::sql() const
+{
+    QStringList lines = m_sql;
+    if (!m_hasCondition)
+        return lines;
+    for (QString &line : lines) {
+        const qsizetype at = markIn(line);
+        if (at >= 0) {
+            line.replace(at, kConditionMark.size(), m_condition);
+            break;
+        }
+    }
+    return lines;
+}
+
 void TQvCustomMSQuery::setSQL(const QStringList &lines)
 {
-    close();
-    m_sql = lines;
-    m_params.rebuild(jl::sql::parameterNames(sqlText()));
+    m_condition.clear();
+    m_hasCondition = false;
+    setTemplate(lines);
 }
 
 void TQvCustomMSQuery::setSQLText(const QString &text)
@@ -24,9 +66,78 @@ void TQvCustomMSQuery::setSQLText(const QString &text)
     setSQL(text.split(QLatin1Char('\n')));
 }
 
+void TQvCustomMSQuery::setSQLLine(int index, const QString &line)
+{
+    if (index < 0 || index >= m_sql.size()) {
+        throw EQvError(QStringLiteral("%1: the statement has no line %2.")
+                           .arg(displayName())
+                           .arg(index + 1));
+    }
+    QStringList lines = m_sql;
+    lines[index] = line;
+    setTemplate(lines);
+}
+
+void TQvCustomMSQuery::setCondition(const QString &condition)
+{
+    qsizetype place = -1;
+    if (!m_hasCondition) {
+        qsizetype where = -1;
+        for (qsizetype i = 0; i < m_sql.size(); ++i) {
+            if (m_sql[i].trimmed().compare(QLatin1String("WHERE"), Qt::CaseInsensitive) == 0) {
+                where = i;
+                break;
+            }
+        }
+        // Without its own line the condition would run in no statement at all.
+        if (where < 0 || where + 1 >= m_sql.size()) {
+            throw EQvError(QStringLiteral("%1: the statement has no line after a line "
+                                          "\"WHERE\" for the search condition.")
+                               .arg(objectName()));
+        }
+        place = where + 1;
+    }
+    close();
+    if (place >= 0)
+        m_sql[place] = kConditionMark;
+    m_condition = condition;
+    m_hasCondition = true;
+    rebuildParams();
+}
+
+void TQvCustomMSQuery::setTemplate(const QStringList &lines)
+{
+    close();
+    m_sql = lines;
+    if (m_hasCondition && std::none_of(m_sql.cbegin(), m_sql.cend(), [](const QString &line) {
+            return markIn(line) >= 0;
+        })) {
+        m_condition.clear();
+        m_hasCondition = false;
+    }
+    rebuildParams();
+}
+
+void TQvCustomMSQuery::rebuildParams()
+{
+    QStringList names = jl::sql::parameterNames(templateText());
+    if (m_hasCondition) {
+        for (const QString &name : jl::sql::parameterNames(m_condition)) {
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names << name;
+        }
+    }
+    m_params.rebuild(names);
+}
+
 QString TQvCustomMSQuery::finalSQL() const
 {
-    return jl::sql::expandMacros(sqlText(), m_macros);
+    if (!m_hasCondition)
+        return jl::sql::expandMacros(templateText(), m_macros);
+    // One pass puts the condition in; its text is never scanned for macros.
+    QHash<QString, QString> macros = m_macros;
+    macros.insert(kConditionName.toUpper(), m_condition);
+    return jl::sql::expandMacros(templateText(), macros);
 }
 
 void TQvCustomMSQuery::run(QSqlQuery &query)
@@ -59,13 +170,14 @@ int TQvCustomMSQuery::execSQL()
 
 QString TQvCustomMSQuery::orderBy() const
 {
-    return jl::sql::orderByClause(sqlText());
+    return jl::sql::orderByClause(templateText());
 }
 
 void TQvCustomMSQuery::setOrderBy(const QString &orderList)
 {
     const bool wasActive = active();
-    setSQLText(jl::sql::setOrderByClause(sqlText(), orderList));
+    // The condition is not among the lines rewritten and split here.
+    setTemplate(jl::sql::setOrderByClause(templateText(), orderList).split(QLatin1Char('\n')));
     if (wasActive)
         open();
 }

@@ -13,12 +13,24 @@ class TQvCustomMSQuery : public TQvDataSet
 public:
     explicit TQvCustomMSQuery(QObject *owner = nullptr);
 
-    const QStringList &sql() const { return m_sql; }
-    // Replacing the statement closes the dataset and rebuilds the parameters,
-    // keeping the values of those that keep their names.
+    // The statement's lines, the condition (below) shown in its place.
+    QStringList sql() const;
+    // Replacing the statement closes the dataset, drops the condition and
+    // rebuilds the parameters, keeping the values of those that keep their names.
     void setSQL(const QStringList &lines);
     void setSQLText(const QString &text);
-    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+    QString sqlText() const { return sql().join(QLatin1Char('\n')); }
+    // Replaces one line; the condition stays unless the line was its place.
+    void setSQLLine(int index, const QString &line);
+
+    // The search condition takes the place of the line after the statement's
+    // first line "WHERE". It is held apart from the lines and put in only when
+    // the statement runs, so no edit of the lines (ORDER BY, a row limit, a new
+    // line) ever splits it or reads it as statement text. Throws EQvError when
+    // the statement has no such line.
+    void setCondition(const QString &condition);
+    bool hasCondition() const { return m_hasCondition; }
+    const QString &condition() const { return m_condition; }
 
     TParams &params() { return m_params; }
     TParam &paramByName(const QString &name) { return m_params.paramByName(name); }
@@ -44,8 +56,14 @@ protected:
 
 private:
     void run(QSqlQuery &query);
+    // The lines as kept, the condition's place marked; never holds the condition.
+    QString templateText() const { return m_sql.join(QLatin1Char('\n')); }
+    void setTemplate(const QStringList &lines);
+    void rebuildParams();
 
     QStringList m_sql;
+    QString m_condition;
+    bool m_hasCondition = false;
     TParams m_params;
     QHash<QString, QString> m_macros;
     int m_rowsAffected = 0;

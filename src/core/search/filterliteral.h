@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace jl::search {
+
+// A typed value as statement text: a string literal, inner single quotes
+// doubled, with every CR and LF written as CHAR(13) or CHAR(10) joined on by
+// "+". The statement never holds a raw line break, and a search for lines
+// pasted from a narrative still finds that narrative. A value holding NUL
+// is refused with EQvError: no stored text holds one, and the engines
+// disagree about where such a text ends.
+QString quotedValue(const QString &value);
+
+} // namespace jl::search
