@@ -432,14 +432,17 @@ TEST_F(DialectSqlite, ColumnPropertyAnswersDeclaredWidths)
 TEST_F(DialectSqlite, Conversions)
 {
     const auto row = rows(QStringLiteral(
-        "SELECT CONVERT(varchar(10), '2026-12-16T14:05:09', 101), "
+        "SELECT CONVERT(varchar(10), CAST('2026-12-16T14:05:09' AS datetime), 101), "
         "CONVERT(varchar(8), GETDATE(), 108), CAST('12' AS int), CONVERT(int, 2.7), "
         "CONVERT(varchar(3), 'abcdef'), CAST('1' AS bit), CONVERT(decimal(5,1), 2.25), "
-        "CONVERT(varchar(20), GETDATE(), 120)"));
+        "CONVERT(varchar(20), GETDATE(), 120), "
+        // Text stays text: a style only formats a datetime.
+        "CONVERT(varchar(10), '2026-12-16T14:05:09', 101)"));
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row.first(), (QVariantList{QStringLiteral("12/16/2026"), QStringLiteral("14:05:00"),
                                          12, 2, QStringLiteral("abc"), 1, 2.3,
-                                         QStringLiteral("2026-12-16 14:05:00")}));
+                                         QStringLiteral("2026-12-16 14:05:00"),
+                                         QStringLiteral("2026-12-16")}));
     EXPECT_EQ(dateTimeValue(QStringLiteral("SELECT CAST('2026-12-16 14:05' AS datetime)")), now);
     EXPECT_EQ(dateTimeValue(QStringLiteral("SELECT CAST('' AS datetime)")),
               QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
