@@ -262,7 +262,8 @@ TEST_P(Nesting, DeepStatementIsRefusedWithoutCrashing)
         dialect.translateBatch(tsql);
         FAIL() << "translated a statement nested 20000 deep";
     } catch (const ETranslationError &e) {
-        EXPECT_TRUE(e.message().contains("statement nested too deeply")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("statement nested too deeply"))
+            << e.message().toStdString();
         EXPECT_LT(e.message().size(), 400); // not the whole payload
     }
 }
@@ -282,7 +283,8 @@ TEST(NestingUnclosed, DeepOpeningIsRefusedAsNestedTooDeeply)
         dialect.translate("SELECT " + repeated("(", 20000));
         FAIL() << "translated";
     } catch (const ETranslationError &e) {
-        EXPECT_TRUE(e.message().contains("statement nested too deeply")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("statement nested too deeply"))
+            << e.message().toStdString();
     }
 }
 

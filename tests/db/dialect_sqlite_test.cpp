@@ -298,6 +298,26 @@ TEST_F(DialectSqlite, PlusJoinsText)
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT DOB + 1 FROM JAILBOOK")).toDouble(), 40001.0);
 }
 
+// A value with line breaks, quoted into a condition, still finds its row.
+TEST_F(DialectSqlite, QuotedLineBreaksMatchTheStoredValue)
+{
+    rows(QStringLiteral("CREATE TABLE JAILBOOK (BOOKNO TEXT, LNAME TEXT)"));
+    const QString name = QStringLiteral("LEE\r\nANN");
+    rows(QStringLiteral("INSERT INTO JAILBOOK VALUES ('B1', :n)"), {{QStringLiteral("n"), name}});
+    using jl::sql::quotedString;
+    for (const QString &condition : {QStringLiteral("LNAME = ") + quotedString(name),
+                                     QStringLiteral("LNAME LIKE ") + quotedString(name + '%'),
+                                     QStringLiteral("LNAME LIKE ")
+                                         + quotedString(QStringLiteral("LEE%\nANN"))}) {
+        SCOPED_TRACE(condition.toStdString());
+        EXPECT_EQ(value(QStringLiteral("SELECT BOOKNO FROM JAILBOOK WHERE ") + condition),
+                  QVariant(QStringLiteral("B1")));
+    }
+    EXPECT_FALSE(value(QStringLiteral("SELECT BOOKNO FROM JAILBOOK WHERE LNAME LIKE ")
+                       + quotedString(QStringLiteral("LEE%\nBOB")))
+                     .isValid());
+}
+
 TEST_F(DialectSqlite, TopLimitsItsOwnSelect)
 {
     rows(QStringLiteral("CREATE TABLE t (a INTEGER)"));

@@ -1792,8 +1792,12 @@ private:
                 || pattern.tok != TokenKind::String) {
                 continue;
             }
+            // Only a pattern of one literal, not one joined with more text.
             const long after = nextSig(seq, p);
-            if (after >= 0 && isKw(seq[size_t(after)], Kw::Escape))
+            if (after >= 0
+                && (isKw(seq[size_t(after)], Kw::Escape)
+                    || isOperator(seq[size_t(after)], QLatin1String("||"))
+                    || isOperator(seq[size_t(after)], QLatin1String("+"))))
                 continue;
             if (typeOfOperandEndingAt(seq, c) != ValueType::Text)
                 continue;
