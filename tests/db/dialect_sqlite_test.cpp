@@ -298,6 +298,26 @@ TEST_F(DialectSqlite, PlusJoinsText)
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT DOB + 1 FROM JAILBOOK")).toDouble(), 40001.0);
 }
 
+// A value with line breaks, quoted into a condition, still finds its row.
+TEST_F(DialectSqlite, QuotedLineBreaksMatchTheStoredValue)
+{
+    rows(QStringLiteral("CREATE TABLE JAILBOOK (BOOKNO TEXT, LNAME TEXT)"));
+    const QString name = QStringLiteral("LEE\r\nANN");
+    rows(QStringLiteral("INSERT INTO JAILBOOK VALUES ('B1', :n)"), {{QStringLiteral("n"), name}});
+    using jl::sql::quotedString;
+    for (const QString &condition : {QStringLiteral("LNAME = ") + quotedString(name),
+                                     QStringLiteral("LNAME LIKE ") + quotedString(name + '%'),
+                                     QStringLiteral("LNAME LIKE ")
+                                         + quotedString(QStringLiteral("LEE%\nANN"))}) {
+        SCOPED_TRACE(condition.toStdString());
+        EXPECT_EQ(value(QStringLiteral("SELECT BOOKNO FROM JAILBOOK WHERE ") + condition),
+                  QVariant(QStringLiteral("B1")));
+    }
+    EXPECT_FALSE(value(QStringLiteral("SELECT BOOKNO FROM JAILBOOK WHERE LNAME LIKE ")
+                       + quotedString(QStringLiteral("LEE%\nBOB")))
+                     .isValid());
+}
+
 TEST_F(DialectSqlite, TopLimitsItsOwnSelect)
 {
     rows(QStringLiteral("CREATE TABLE t (a INTEGER)"));
@@ -432,14 +452,17 @@ TEST_F(DialectSqlite, ColumnPropertyAnswersDeclaredWidths)
 TEST_F(DialectSqlite, Conversions)
 {
     const auto row = rows(QStringLiteral(
-        "SELECT CONVERT(varchar(10), '2026-12-16T14:05:09', 101), "
+        "SELECT CONVERT(varchar(10), CAST('2026-12-16T14:05:09' AS datetime), 101), "
         "CONVERT(varchar(8), GETDATE(), 108), CAST('12' AS int), CONVERT(int, 2.7), "
         "CONVERT(varchar(3), 'abcdef'), CAST('1' AS bit), CONVERT(decimal(5,1), 2.25), "
-        "CONVERT(varchar(20), GETDATE(), 120)"));
+        "CONVERT(varchar(20), GETDATE(), 120), "
+        // Text stays text: a style only formats a datetime.
+        "CONVERT(varchar(10), '2026-12-16T14:05:09', 101)"));
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row.first(), (QVariantList{QStringLiteral("12/16/2026"), QStringLiteral("14:05:00"),
                                          12, 2, QStringLiteral("abc"), 1, 2.3,
-                                         QStringLiteral("2026-12-16 14:05:00")}));
+                                         QStringLiteral("2026-12-16 14:05:00"),
+                                         QStringLiteral("2026-12-16")}));
     EXPECT_EQ(dateTimeValue(QStringLiteral("SELECT CAST('2026-12-16 14:05' AS datetime)")), now);
     EXPECT_EQ(dateTimeValue(QStringLiteral("SELECT CAST('' AS datetime)")),
               QDateTime(QDate(1900, 1, 1), QTime(0, 0)));

@@ -233,17 +233,17 @@ TEST_F(DialectTranslate, IsoLiteralsBecomeSerialDays)
 {
     const double serial = jl::serialdate::fromDateTime(
         QDateTime(QDate(2026, 12, 16), QTime(14, 5)));
-    EXPECT_EQ(translate(QStringLiteral("SELECT a WHERE d >= '2026-12-16T14:05:00.000'")),
-              QStringLiteral("SELECT a WHERE d >= ") + QString::number(serial, 'g', 17));
+    EXPECT_EQ(translate(QStringLiteral("SELECT a WHERE DATE >= '2026-12-16T14:05:00.000'")),
+              QStringLiteral("SELECT a WHERE DATE >= ") + QString::number(serial, 'g', 17));
     // Day 0 of the time filters lies before the serial epoch.
-    EXPECT_EQ(translate(QStringLiteral("SELECT a WHERE t BETWEEN '1899-12-30T00:00' AND b")),
-              QStringLiteral("SELECT a WHERE t BETWEEN (-2) AND b"));
+    EXPECT_EQ(translate(QStringLiteral("SELECT a WHERE TIME BETWEEN '1899-12-30T00:00' AND b")),
+              QStringLiteral("SELECT a WHERE TIME BETWEEN (-2) AND b"));
     // The date-only and blank-separated ISO forms are dates too; an impossible
     // date stays text.
     const double day = jl::serialdate::fromDate(QDate(2026, 12, 16));
-    EXPECT_EQ(translate(QStringLiteral("SELECT '2026-12-16', '2026-12-16 14:05', "
-                                       "'2026-13-16T00:00'")),
-              QStringLiteral("SELECT %1, %2, '2026-13-16T00:00'")
+    EXPECT_EQ(translate(QStringLiteral("SELECT a WHERE DOB IN ('2026-12-16', '2026-12-16 14:05', "
+                                       "'2026-13-16T00:00')")),
+              QStringLiteral("SELECT a WHERE DOB IN (%1, %2, '2026-13-16T00:00')")
                   .arg(QString::number(day, 'g', 17), QString::number(serial, 'g', 17)));
 }
 

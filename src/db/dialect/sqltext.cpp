@@ -169,6 +169,11 @@ QString quotedString(const QString &value)
     result.reserve(value.size() + 2);
     result += QLatin1Char('\'');
     for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == 0) {
+            result += QStringLiteral("' + CHAR(%1) + '").arg(int(u));
+            continue;
+        }
         result += c;
         if (c == QLatin1Char('\''))
             result += QLatin1Char('\'');

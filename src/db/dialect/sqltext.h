@@ -24,6 +24,8 @@ QString orderByClause(const QString &statement);
 QString setOrderByClause(const QString &statement, const QString &orderList);
 
 // A value as a string literal: single quotes around it, inner ones doubled.
+// Line breaks and NUL never stand in statement text (it is kept and edited by
+// lines): they join the literal as CHAR(10), CHAR(13), CHAR(0).
 QString quotedString(const QString &value);
 
 } // namespace jl::sql

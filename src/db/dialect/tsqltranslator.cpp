@@ -40,6 +40,7 @@ struct Node
     ValueType type = ValueType::Unknown;
     QStringView view;                  // source text of a token
     QString text;                      // replacement; used when not null
+    QString serial;                    // a date-shaped literal as a serial day
     std::array<NamePart, 4> parts{};
     unsigned char partCount = 0;
     unsigned short kw = 0;             // keyword index of a one-word name, 0 for none
@@ -596,6 +597,7 @@ public:
     QStringList run()
     {
         m_tokens = jl::sql::tokenize(m_source);
+        checkNesting();
         size_t i = 0;
         std::vector<Node> top;
         top.reserve(m_tokens.size());
@@ -619,6 +621,77 @@ private:
         throw ETranslationError(untranslatableMessage(construct, m_statement));
     }
 
+    // ---- nesting ----------------------------------------------------------
+
+    // Any statement the program writes nests a few levels; the limit keeps a
+    // hostile or broken text from exhausting the stack of the recursion below.
+    static constexpr int kMaxNesting = 200;
+
+    [[noreturn]] void failNesting() const
+    {
+        QString start = m_statement.trimmed().left(80);
+        if (start.size() < m_statement.trimmed().size())
+            start += QStringLiteral("...");
+        throw ETranslationError(
+            QStringLiteral("The embedded database cannot run this statement: statement nested "
+                           "too deeply (more than %1 levels) in: %2")
+                .arg(kMaxNesting)
+                .arg(start));
+    }
+
+    // One frame of a recursion over the statement. Levels of parentheses and
+    // CASE are checked up front; this bounds any recursion the check misses.
+    class DepthGuard
+    {
+    public:
+        explicit DepthGuard(const Translator &t)
+            : m_t(t)
+        {
+            if (++m_t.m_depth > 4 * kMaxNesting) {
+                --m_t.m_depth;
+                m_t.failNesting();
+            }
+        }
+        ~DepthGuard() { --m_t.m_depth; }
+        DepthGuard(const DepthGuard &) = delete;
+        DepthGuard &operator=(const DepthGuard &) = delete;
+
+    private:
+        const Translator &m_t;
+    };
+
+    // Parentheses (subqueries, arguments) and CASE ... END each open a level;
+    // a run of prefix operators counts as deep as it is long.
+    void checkNesting() const
+    {
+        int depth = 0;
+        int prefixRun = 0;
+        bool operandBefore = false;
+        for (const Token &t : m_tokens) {
+            if (t.isTrivia())
+                continue;
+            const QStringView text = t.text(m_source);
+            const bool word = t.kind == TokenKind::Word;
+            const bool prefix
+                = (t.kind == TokenKind::Operator && !operandBefore
+                   && (text == QLatin1String("-") || text == QLatin1String("+")
+                       || text == QLatin1String("~")))
+                  || (word && sameWord(text, QLatin1String("NOT")));
+            prefixRun = prefix ? prefixRun + 1 : 0;
+            if (t.kind == TokenKind::OpenParen || (word && sameWord(text, QLatin1String("CASE"))))
+                ++depth;
+            else if (t.kind == TokenKind::CloseParen
+                     || (word && sameWord(text, QLatin1String("END"))))
+                depth = std::max(depth - 1, 0);
+            if (depth > kMaxNesting || prefixRun > kMaxNesting)
+                failNesting();
+            operandBefore = t.kind == TokenKind::CloseParen || t.kind == TokenKind::Number
+                            || t.kind == TokenKind::String || t.kind == TokenKind::Parameter
+                            || t.kind == TokenKind::Variable || t.kind == TokenKind::BracketName
+                            || t.kind == TokenKind::QuotedName || (word && !prefix);
+        }
+    }
+
     // ---- tree -----------------------------------------------------------
 
     static bool isNameToken(const Token &t)
@@ -629,6 +702,7 @@ private:
 
     void build(size_t &i, std::vector<Node> &out, bool inGroup)
     {
+        const DepthGuard guard(*this);
         const size_t n = m_tokens.size();
         while (i < n) {
             const Token &t = m_tokens[i];
@@ -783,6 +857,7 @@ private:
 
     void rewrite(std::vector<Node> &seq, bool topLevel)
     {
+        const DepthGuard guard(*this);
         std::vector<TopClause> tops;
         bool selectWithoutFrom = false;
         for (size_t i = 0; i < seq.size(); ++i) {
@@ -816,6 +891,8 @@ private:
                 break;
             }
         }
+        if (m_dateCandidates > 0)
+            convertDateLiterals(seq);
         convertConcatenation(seq);
         addPrefixRanges(seq);
         addRecentWindowHints(seq, tops);
@@ -882,6 +959,7 @@ private:
         const bool withTime = inner.size() >= 16 && inner.size() <= 23
                               && inner[4] == QLatin1Char('-')
                               && (inner[10] == QLatin1Char('T') || inner[10] == QLatin1Char(' '));
+        // It stays text until convertDateLiterals() finds it meeting a date.
         if (dateOnly || withTime) {
             QString iso = dateOnly ? inner.toString() + QStringLiteral("T00:00") : inner.toString();
             iso[10] = QLatin1Char('T');
@@ -889,9 +967,8 @@ private:
             if (jl::serialdate::parseIsoLiteral(iso, &value)) {
                 const double serial = jl::serialdate::fromDateTime(value);
                 const QString number = QString::number(serial, 'g', 17);
-                n.text = serial < 0 ? QLatin1Char('(') + number + QLatin1Char(')') : number;
-                n.type = ValueType::DateTime;
-                return;
+                n.serial = serial < 0 ? QLatin1Char('(') + number + QLatin1Char(')') : number;
+                ++m_dateCandidates;
             }
         }
         if (national)
@@ -1152,6 +1229,7 @@ private:
     // The type of the operand that starts at k; *last receives its last index.
     ValueType typeOfOperandAt(const std::vector<Node> &seq, long k, long *last = nullptr) const
     {
+        const DepthGuard guard(*this);
         if (last)
             *last = k;
         const Node &n = seq[size_t(k)];
@@ -1264,6 +1342,381 @@ private:
         }
     }
 
+    // ---- date-shaped literals ---------------------------------------------
+
+    // A run of operands joined by arithmetic operators, first to last node.
+    struct Chain
+    {
+        std::vector<Node> *seq = nullptr;
+        long first = -1;
+        long last = -1;
+        bool valid() const { return seq && first >= 0 && last >= first; }
+    };
+
+    static bool isArithmetic(const Node &n)
+    {
+        for (const char *op : {"+", "-", "*", "/", "%"}) {
+            if (isOperator(n, QLatin1String(op)))
+                return true;
+        }
+        return false;
+    }
+
+    static bool isSign(const Node &n)
+    {
+        return isOperator(n, QLatin1String("-")) || isOperator(n, QLatin1String("+"));
+    }
+
+    static bool isComparison(const Node &n)
+    {
+        for (const char *op : {"=", "<>", "!=", "<", ">", "<=", ">="}) {
+            if (isOperator(n, QLatin1String(op)))
+                return true;
+        }
+        return false;
+    }
+
+    static bool isCall(const std::vector<Node> &seq, long name)
+    {
+        const Node &n = seq[size_t(name)];
+        const long g = nextSig(seq, name);
+        return n.kind == Node::Name && !isClauseKeyword(n) && g >= 0
+               && seq[size_t(g)].kind == Node::Group;
+    }
+
+    // The END that closes the CASE at k, or -1.
+    static long caseEnd(const std::vector<Node> &seq, long k)
+    {
+        int open = 0;
+        for (long j = k; j >= 0; j = nextSig(seq, j)) {
+            if (isKw(seq[size_t(j)], Kw::Case))
+                ++open;
+            else if (isWord(seq[size_t(j)], QLatin1String("END")) && --open == 0)
+                return j;
+        }
+        return -1;
+    }
+
+    // The CASE that the END at k closes, or -1.
+    static long caseStart(const std::vector<Node> &seq, long k)
+    {
+        int open = 0;
+        for (long j = k; j >= 0; j = prevSig(seq, j)) {
+            if (isWord(seq[size_t(j)], QLatin1String("END")))
+                ++open;
+            else if (isKw(seq[size_t(j)], Kw::Case) && --open == 0)
+                return j;
+        }
+        return -1;
+    }
+
+    // The last node of the operand that starts at k (signs included).
+    static long operandEnd(const std::vector<Node> &seq, long k)
+    {
+        while (k >= 0 && isSign(seq[size_t(k)]))
+            k = nextSig(seq, k);
+        if (k < 0)
+            return -1;
+        if (isKw(seq[size_t(k)], Kw::Case))
+            return caseEnd(seq, k);
+        if (isCall(seq, k))
+            return nextSig(seq, k);
+        return k;
+    }
+
+    // The chain whose first operand starts at k.
+    static Chain chainFrom(std::vector<Node> &seq, long k)
+    {
+        Chain chain{&seq, k, operandEnd(seq, k)};
+        while (chain.last >= 0) {
+            const long op = nextSig(seq, chain.last);
+            if (op < 0 || !isArithmetic(seq[size_t(op)]))
+                break;
+            const long next = nextSig(seq, op);
+            const long end = next >= 0 ? operandEnd(seq, next) : -1;
+            if (end < 0)
+                break;
+            chain.last = end;
+        }
+        return chain;
+    }
+
+    // The chain whose last operand ends at k.
+    static Chain chainTo(std::vector<Node> &seq, long k)
+    {
+        Chain chain{&seq, -1, k};
+        if (k < 0 || !endsOperand(seq[size_t(k)]))
+            return {};
+        while (k >= 0) {
+            long start = k;
+            if (isWord(seq[size_t(k)], QLatin1String("END"))) {
+                start = caseStart(seq, k);
+                if (start < 0)
+                    return {};
+            } else if (seq[size_t(k)].kind == Node::Group) {
+                const long name = prevSig(seq, k);
+                if (name >= 0 && isCall(seq, name))
+                    start = name;
+            }
+            long op = prevSig(seq, start);
+            while (op >= 0 && isSign(seq[size_t(op)])) {
+                const long before = prevSig(seq, op);
+                if (before >= 0 && endsOperand(seq[size_t(before)]))
+                    break;
+                start = op;
+                op = before;
+            }
+            chain.first = start;
+            if (op < 0 || !isArithmetic(seq[size_t(op)]))
+                break;
+            k = prevSig(seq, op);
+            if (k < 0 || !endsOperand(seq[size_t(k)]))
+                break;
+        }
+        return chain;
+    }
+
+    // The chain that fills a range (an argument, a VALUES item).
+    static Chain chainOf(std::vector<Node> &seq, Range r)
+    {
+        const long first = firstSig(seq, r);
+        const long last = lastSig(seq, r.begin, r.end);
+        return first < 0 ? Chain{} : Chain{&seq, first, last};
+    }
+
+    // Whether an operand of the chain is a date; a date-shaped literal is not
+    // one by itself.
+    bool holdsDate(const Chain &chain)
+    {
+        if (!chain.valid())
+            return false;
+        const DepthGuard guard(*this);
+        std::vector<Node> &seq = *chain.seq;
+        for (long k = chain.first; k >= 0 && k <= chain.last; k = nextSig(seq, k)) {
+            Node &n = seq[size_t(k)];
+            if (isArithmetic(n))
+                continue;
+            const long before = prevSig(seq, k);
+            if (n.kind == Node::Group && !(before >= 0 && isCall(seq, before))) {
+                std::vector<Node> &kids = n.kids;
+                const long inner = firstSig(kids, {0, kids.size()});
+                if (inner >= 0 && !isKw(kids[size_t(inner)], Kw::Select)) {
+                    if (holdsDate(chainOf(kids, {0, kids.size()})))
+                        return true;
+                    continue;
+                }
+            }
+            long last = k;
+            if (typeOfOperandAt(seq, k, &last) == ValueType::DateTime)
+                return true;
+            if (isKw(n, Kw::Case))
+                last = caseEnd(seq, k);
+            if (last > k)
+                k = last;
+        }
+        return false;
+    }
+
+    // Turns the date-shaped literals among the chain's operands into dates,
+    // also inside plain parentheses.
+    void makeDates(const Chain &chain)
+    {
+        if (!chain.valid())
+            return;
+        const DepthGuard guard(*this);
+        std::vector<Node> &seq = *chain.seq;
+        for (long k = chain.first; k >= 0 && k <= chain.last; k = nextSig(seq, k)) {
+            Node &n = seq[size_t(k)];
+            if (n.kind == Node::Tok && !n.serial.isEmpty()) {
+                n.text = n.serial;
+                n.type = ValueType::DateTime;
+            } else if (n.kind == Node::Group) {
+                const long before = prevSig(seq, k);
+                if (before >= 0 && isCall(seq, before))
+                    continue;
+                const long inner = firstSig(n.kids, {0, n.kids.size()});
+                if (inner >= 0 && !isKw(n.kids[size_t(inner)], Kw::Select))
+                    makeDates(chainOf(n.kids, {0, n.kids.size()}));
+            } else if (isKw(n, Kw::Case)) {
+                const long end = caseEnd(seq, k);
+                if (end > k)
+                    k = end;
+            }
+        }
+    }
+
+    // Operands that meet: when one holds a date, the literals of all are dates.
+    void relate(std::initializer_list<Chain> chains)
+    {
+        bool date = false;
+        for (const Chain &c : chains)
+            date = date || holdsDate(c);
+        if (!date)
+            return;
+        for (const Chain &c : chains)
+            makeDates(c);
+    }
+
+    // The operand tested by BETWEEN or IN at k, before an optional NOT.
+    static Chain testedBefore(std::vector<Node> &seq, long k)
+    {
+        long end = prevSig(seq, k);
+        if (end >= 0 && isKw(seq[size_t(end)], Kw::Not))
+            end = prevSig(seq, end);
+        return chainTo(seq, end);
+    }
+
+    // Which arguments of a server function are dates.
+    std::vector<int> dateArguments(const Node &name) const
+    {
+        const FnInfo *info = !name.text.isNull() ? functionInfo(name.text)
+                             : name.partCount == 1
+                                 ? functionInfoOf(name.kw)
+                                 : functionInfo(partText(name.parts[name.partCount - 1]));
+        if (!info)
+            return {};
+        const QLatin1String fn = info->name;
+        if (fn == QLatin1String("DATEADD"))
+            return {2};
+        if (fn == QLatin1String("DATEDIFF"))
+            return {1, 2};
+        if (fn == QLatin1String("DATEPART"))
+            return {1};
+        if (fn == QLatin1String("JUSTTHEDATE") || fn == QLatin1String("JUSTTHETIME")
+            || fn == QLatin1String("YEAR") || fn == QLatin1String("MONTH")
+            || fn == QLatin1String("DAY"))
+            return {0};
+        if (fn == QLatin1String("IFNULL") || fn == QLatin1String("ISNULL")
+            || fn == QLatin1String("COALESCE"))
+            return {-1}; // the arguments meet each other
+        return {};
+    }
+
+    void convertCallArguments(Node &name, Node &group)
+    {
+        const std::vector<int> dates = dateArguments(name);
+        if (dates.empty())
+            return;
+        const std::vector<Range> args = arguments(group.kids);
+        if (dates.front() < 0) {
+            std::vector<Chain> chains;
+            bool date = false;
+            for (const Range &r : args) {
+                chains.push_back(chainOf(group.kids, r));
+                date = date || holdsDate(chains.back());
+            }
+            if (date) {
+                for (const Chain &c : chains)
+                    makeDates(c);
+            }
+            return;
+        }
+        for (int a : dates) {
+            if (size_t(a) < args.size())
+                makeDates(chainOf(group.kids, args[size_t(a)]));
+        }
+    }
+
+    // INSERT INTO t (a, b) VALUES (x, y), ...: each value meets its column.
+    void convertInsertValues(std::vector<Node> &seq, long insert)
+    {
+        long k = nextSig(seq, insert);
+        if (k >= 0 && isKw(seq[size_t(k)], Kw::Into))
+            k = nextSig(seq, k);
+        if (k < 0 || seq[size_t(k)].kind != Node::Name)
+            return;
+        const long columnsAt = nextSig(seq, k);
+        if (columnsAt < 0 || seq[size_t(columnsAt)].kind != Node::Group)
+            return;
+        long values = nextSig(seq, columnsAt);
+        if (values < 0 || !isKw(seq[size_t(values)], Kw::Values))
+            return;
+        std::vector<Node> &columns = seq[size_t(columnsAt)].kids;
+        std::vector<bool> dateColumn;
+        for (const Range &r : arguments(columns)) {
+            const long c = firstSig(columns, r);
+            dateColumn.push_back(c >= 0 && sigCount(columns, r) == 1
+                                 && columns[size_t(c)].kind == Node::Name
+                                 && typeOfColumn(columns[size_t(c)]) == ValueType::DateTime);
+        }
+        for (long row = nextSig(seq, values); row >= 0; row = nextSig(seq, row)) {
+            Node &tuple = seq[size_t(row)];
+            if (tuple.kind != Node::Group)
+                break;
+            const std::vector<Range> items = arguments(tuple.kids);
+            for (size_t i = 0; i < items.size() && i < dateColumn.size(); ++i) {
+                if (dateColumn[i])
+                    makeDates(chainOf(tuple.kids, items[i]));
+            }
+            row = nextSig(seq, row);
+            if (row < 0 || seq[size_t(row)].kind != Node::Tok
+                || seq[size_t(row)].tok != TokenKind::Comma)
+                break;
+        }
+    }
+
+    // Date-shaped text is a date only where it meets one: compared with it,
+    // assigned to it, computed with it, or passed where a date goes.
+    // Elsewhere it stays text.
+    void convertDateLiterals(std::vector<Node> &seq)
+    {
+        long chainDone = -1;
+        for (long i = 0; i < long(seq.size()); ++i) {
+            Node &n = seq[size_t(i)];
+            if (!n.significant())
+                continue;
+            if (isComparison(n)) {
+                const long right = nextSig(seq, i);
+                relate({chainTo(seq, prevSig(seq, i)),
+                        right >= 0 ? chainFrom(seq, right) : Chain{}});
+            } else if (isWord(n, QLatin1String("BETWEEN"))) {
+                const long low = nextSig(seq, i);
+                const Chain lower = low >= 0 ? chainFrom(seq, low) : Chain{};
+                const long and_ = lower.valid() ? nextSig(seq, lower.last) : -1;
+                const long high = and_ >= 0 && isWord(seq[size_t(and_)], QLatin1String("AND"))
+                                      ? nextSig(seq, and_)
+                                      : -1;
+                relate({testedBefore(seq, i), lower,
+                        high >= 0 ? chainFrom(seq, high) : Chain{}});
+            } else if (isWord(n, QLatin1String("IN")) || isOperator(n, QLatin1String("IN"))
+                       || isOperator(n, QLatin1String("NOT IN"))) {
+                const long g = nextSig(seq, i);
+                if (g < 0 || seq[size_t(g)].kind != Node::Group)
+                    continue;
+                std::vector<Node> &list = seq[size_t(g)].kids;
+                const long head = firstSig(list, {0, list.size()});
+                if (head < 0 || isKw(list[size_t(head)], Kw::Select))
+                    continue;
+                const Chain tested = testedBefore(seq, i);
+                std::vector<Chain> items;
+                bool date = holdsDate(tested);
+                for (const Range &r : arguments(list)) {
+                    items.push_back(chainOf(list, r));
+                    date = date || holdsDate(items.back());
+                }
+                if (date) {
+                    makeDates(tested);
+                    for (const Chain &c : items)
+                        makeDates(c);
+                }
+            } else if (isKw(n, Kw::Insert)) {
+                convertInsertValues(seq, i);
+            } else if (isArithmetic(n) && i > chainDone) {
+                const Chain left = chainTo(seq, prevSig(seq, i));
+                if (!left.valid())
+                    continue;
+                const Chain whole = chainFrom(seq, left.first);
+                chainDone = whole.last;
+                if (holdsDate(whole))
+                    makeDates(whole);
+            } else if (n.kind == Node::Group && i > 0) {
+                const long name = prevSig(seq, i);
+                if (name >= 0 && isCall(seq, name))
+                    convertCallArguments(seq[size_t(name)], n);
+            }
+        }
+    }
+
     // "x IN (...)", "x NOT IN (...)", "EXISTS (...)": only whether a row is
     // there counts, never how often.
     static bool isMembershipSubquery(const std::vector<Node> &seq, long group)
@@ -1339,8 +1792,12 @@ private:
                 || pattern.tok != TokenKind::String) {
                 continue;
             }
+            // Only a pattern of one literal, not one joined with more text.
             const long after = nextSig(seq, p);
-            if (after >= 0 && isKw(seq[size_t(after)], Kw::Escape))
+            if (after >= 0
+                && (isKw(seq[size_t(after)], Kw::Escape)
+                    || isOperator(seq[size_t(after)], QLatin1String("||"))
+                    || isOperator(seq[size_t(after)], QLatin1String("+"))))
                 continue;
             if (typeOfOperandEndingAt(seq, c) != ValueType::Text)
                 continue;
@@ -1637,6 +2094,12 @@ private:
         const TargetType type = readType(group.kids, typeRange);
         std::vector<Node> expr = take(group.kids, exprRange);
         rewrite(expr, false);
+        const QString &t = type.name;
+        if (t == QLatin1String("DATETIME") || t == QLatin1String("SMALLDATETIME")
+            || t == QLatin1String("DATETIME2") || t == QLatin1String("DATE")
+            || t == QLatin1String("TIME")) {
+            makeDates(chainOf(expr, {0, expr.size()}));
+        }
         const bool fromDate = typeOfRange(expr, {0, expr.size()}) == ValueType::DateTime;
         QString styleText;
         if (!style.empty()) {
@@ -1649,7 +2112,6 @@ private:
             for (Node &n : nodes)
                 kids.push_back(std::move(n));
         };
-        const QString t = type.name;
         if (t == QLatin1String("VARCHAR") || t == QLatin1String("NVARCHAR")
             || t == QLatin1String("CHAR") || t == QLatin1String("NCHAR")
             || t == QLatin1String("TEXT") || t == QLatin1String("NTEXT")
@@ -1979,6 +2441,7 @@ private:
 
     void emitRange(const std::vector<Node> &seq, size_t begin, size_t end, QString &out) const
     {
+        const DepthGuard guard(*this);
         for (size_t k = begin; k < end && k < seq.size(); ++k) {
             const Node &n = seq[k];
             if (n.removed)
@@ -2008,6 +2471,8 @@ private:
     QString m_statement;
     const jl::schema::Catalog &m_catalog;
     std::vector<Token> m_tokens;
+    int m_dateCandidates = 0; // date-shaped literals seen, converted or not
+    mutable int m_depth = 0;  // frames of the recursion under way
 };
 
 } // namespace

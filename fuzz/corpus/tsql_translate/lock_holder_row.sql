@@ -1,0 +1,1 @@
+INSERT INTO [tempdb].[dbo].[##LOCK-JAIL.JBLOG.0123456789ABCDEFGHIJab]  (DatabaseName, TableName, UniqueKey, ComputerName, UserName, ProgramName, TimeLocked) VALUES   ('JAIL', 'JBLOG', '0123456789ABCDEFGHIJab', 'WS-BOOKING1', 'jdoe', 'jaillog', '2026-12-16T14:05:00.000')

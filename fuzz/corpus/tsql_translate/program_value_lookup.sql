@@ -1,0 +1,1 @@
+SELECT HelpFile, UseInitial FROM ConnectLib (readuncommitted) WHERE ProgramID = 'O''Brien''s'
