@@ -10,6 +10,7 @@
 #include "db/platform.h"
 #include "db/routines/datasetroutines.h"
 #include "db/routines/recordnumber.h"
+#include "db/server/useradmin.h"
 #include "db/settings/inifile.h"
 #include "db/uniqueid.h"
 
@@ -550,16 +551,7 @@ bool TdtmAccess::UpdateUserPassword(const QString &LoginName, const QString &New
 {
     if (!CheckPasswordStrength(LoginName, NewPassword, ErrorMessage))
         return false;
-    auto query = queryOn(m_dbEmpMast, QStringLiteral(
-        "UPDATE Users SET EncryptedPassword = dbo.fnqv_EncryptPassword (:Password), "
-        "PwdLastChanged = GETDATE(), PwdChangeNow = 0 WHERE UserName = :UserName\n"
-        "SELECT @@ROWCOUNT AS Successful"));
-    query->paramByName(QStringLiteral("Password")).setValue(NewPassword);
-    query->paramByName(QStringLiteral("UserName")).setValue(LoginName);
-    query->open();
-    query->paramByName(QStringLiteral("Password")).clear();
-    const bool done = !query->isEmpty()
-                      && query->fieldByName(QStringLiteral("Successful")).asInteger() != 0;
+    const bool done = jl::server::storePassword(m_dbEmpMast, LoginName, NewPassword, false);
     if (!done)
         ErrorMessage = QStringLiteral("Unable to update password.");
     return done;
@@ -612,21 +604,6 @@ void TdtmAccess::AddUserAccess(const QString &sSuite, const QString &sModule,
                                const QString &sSection, const QString &sLevel,
                                const QString &sPerno)
 {
-    using jl::sql::quotedString;
-    const QString condition = QStringLiteral(" WHERE SUITE = %1 AND MODULE = %2 AND SECTION = %3 "
-                                             "AND PERNO = %4")
-                                  .arg(quotedString(sSuite), quotedString(sModule),
-                                       quotedString(sSection), quotedString(sPerno));
     // An existing grant takes the level asked for.
-    const int updated = m_dbUserAccess.execSql(
-        QStringLiteral("UPDATE ACCESSv4 SET LEVEL = :Level") + condition,
-        {{QStringLiteral("Level"), sLevel}});
-    if (updated > 0)
-        return;
-    m_dbUserAccess.execSql(
-        QStringLiteral("INSERT INTO ACCESSv4 (SUITE, MODULE, SECTION, LEVEL, PERNO, UNIQUEKEY) "
-                       "VALUES (:Suite, :Module, :Section, :Level, :PerNo, :UniqueKey)"),
-        {{QStringLiteral("Suite"), sSuite},     {QStringLiteral("Module"), sModule},
-         {QStringLiteral("Section"), sSection}, {QStringLiteral("Level"), sLevel},
-         {QStringLiteral("PerNo"), sPerno},     {QStringLiteral("UniqueKey"), NewUniqueKey()}});
+    jl::server::grantAccess(m_dbUserAccess, {sSuite, sModule, sSection, sLevel, sPerno});
 }

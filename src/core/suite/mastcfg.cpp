@@ -457,7 +457,10 @@ void TdtmMastCfg::NormalizeNumberEdit(TNumberEdit &edit)
         return;
     const QString normalized = NormalizeRecordNumber(edit.text());
     edit.setText(normalized);
-    if (IsRecordNumber(normalized) && RecordNumberSequence(normalized).toInt() == 0)
+    // Only an all-digit sequence can read as 0: A00012 is a number to keep.
+    bool isInteger = false;
+    const int sequence = RecordNumberSequence(normalized).toInt(&isInteger);
+    if (IsRecordNumber(normalized) && isInteger && sequence == 0)
         edit.setText(QString());
 }
 

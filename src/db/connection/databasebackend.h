@@ -34,6 +34,9 @@ public:
                                  std::optional<jl::schema::ColumnType> type) const = 0;
 
     virtual RecordLocker &recordLocker() = 0;
+    // How long a statement waits for a lock another connection holds, in
+    // milliseconds; 0 does not wait, -1 restores the backend's own default.
+    virtual void setLockTimeout(int milliseconds) = 0;
 
     // Runs a server procedure; sets the output parameters and the result.
     virtual void callProcedure(TQvSQLDatabase &connection, StoredProcCall &call) = 0;

@@ -96,6 +96,7 @@ void TQvSQLDatabase::open()
                       .arg(m_programName));
     }
     m_backend = openBackend(m_connectString, m_connectionName);
+    m_backend->setLockTimeout(m_options.DefaultLockTimeout);
     if (m_clock)
         setServerClock(m_clock);
     m_inTransaction = false;

@@ -17,7 +17,9 @@ struct StoredProcCall;
 struct TQvSQLDatabaseOptions
 {
     QString Provider;             // kept as given ("SQLOLEDB.1", "SQLNCLI.1")
-    int DefaultLockTimeout = -1;  // -1: the server's default wait
+    // Milliseconds a statement waits for another connection's lock, taken
+    // when the connection opens; 0 does not wait, -1 is the server's default.
+    int DefaultLockTimeout = -1;
     bool KeepDesignConnected = false;
 };
 

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Long enough for a writer elsewhere to finish, short enough for a person to wait.
+constexpr int kDefaultBusyTimeoutMs = 5000;
+
 sqlite3 *nativeHandle(QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
@@ -51,10 +54,10 @@ SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     m_db.setDatabaseName(databaseFile);
-    // Never create a missing file; wait a few seconds for a writer elsewhere, not
-    // longer, as the user interface waits too.
+    // Never create a missing file.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE_NO_CREATE;"
-                                          "QSQLITE_BUSY_TIMEOUT=5000"));
+                                          "QSQLITE_BUSY_TIMEOUT=%1")
+                               .arg(kDefaultBusyTimeoutMs));
     auto fail = [&](const QString &message) {
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
@@ -79,6 +82,12 @@ SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog
         probe.exec(QStringLiteral("PRAGMA cache_size=-32768"));
     }
     registerSqliteFunctions(handle, &m_clock);
+}
+
+void SqliteBackend::setLockTimeout(int milliseconds)
+{
+    if (sqlite3 *handle = nativeHandle(m_db))
+        sqlite3_busy_timeout(handle, milliseconds < 0 ? kDefaultBusyTimeoutMs : milliseconds);
 }
 
 SqliteBackend::~SqliteBackend()

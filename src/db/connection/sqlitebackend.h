@@ -21,6 +21,8 @@ public:
     QVariant fromBackend(const QVariant &raw,
                          std::optional<jl::schema::ColumnType> type) const override;
     RecordLocker &recordLocker() override;
+    // The busy timeout of the connection.
+    void setLockTimeout(int milliseconds) override;
     void callProcedure(TQvSQLDatabase &connection, StoredProcCall &call) override;
     void beginTransaction() override;
     void close() override;

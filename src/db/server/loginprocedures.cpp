@@ -19,10 +19,7 @@ namespace {
 
 sqlite3 *handleOf(QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw EDatabaseError(QStringLiteral("The login procedures need the embedded engine."));
-    return *static_cast<sqlite3 *const *>(handle.constData());
+    return engineHandle(db, QStringLiteral("The login procedures"));
 }
 
 QDateTime nowOf(const ProcedureContext &context)

@@ -2,9 +2,20 @@
 
 #include "db/errors.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
 #include <sqlite3.h>
 
 namespace jl::server {
+
+sqlite3 *engineHandle(QSqlDatabase &db, const QString &neededBy)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw EDatabaseError(QStringLiteral("%1 need the embedded engine.").arg(neededBy));
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
 
 RawStatement::RawStatement(sqlite3 *db, const char *sql)
     : m_db(db)

@@ -9,6 +9,7 @@
 #include "db/routines/datasetroutines.h"
 #include "db/server/loginclient.h"
 #include "db/server/loginpolicy.h"
+#include "db/server/useradmin.h"
 #include "db/settings/qvconfiginfo.h"
 #include "db/uniqueid.h"
 
@@ -107,19 +108,8 @@ bool userExists(Installation &site, const QString &userName)
                 .isNull();
 }
 
-void recordPasswordSet(Installation &site, const QString &userName)
-{
-    site.db().execSql(
-        QStringLiteral("INSERT INTO LoginHistory (EventTime, UserName, Workstation, ModuleName, "
-                       "ModuleVersion, PrimaryLogin, Outcome, Message, UNIQUEKEY) VALUES "
-                       "(GETDATE(), :UserName, :Workstation, 'jaillog-db', '', 0, :Outcome, "
-                       ":Message, :UniqueKey)"),
-        {{QStringLiteral("UserName"), userName},
-         {QStringLiteral("Workstation"), QStringLiteral("jaillog-db")},
-         {QStringLiteral("Outcome"), QLatin1String(jl::server::outcome::kPasswordSet)},
-         {QStringLiteral("Message"), QStringLiteral("Password set by an administrator.")},
-         {QStringLiteral("UniqueKey"), NewUniqueKey()}});
-}
+// Who set the password, as the login history names it.
+const jl::server::LoginModule kAdministrator{QStringLiteral("jaillog-db"), QString()};
 
 } // namespace
 
@@ -211,14 +201,8 @@ int passwdCommand(const QStringList &arguments, const PasswordSource &password,
     if (!typed)
         return 1;
     TransactionScope transaction(site.db());
-    site.db().execSql(
-        QStringLiteral("UPDATE Users SET EncryptedPassword = dbo.fnqv_EncryptPassword "
-                       "(:Password), PwdLastChanged = GETDATE(), PwdChangeNow = :ChangeNow "
-                       "WHERE UserName = :UserName"),
-        {{QStringLiteral("Password"), *typed},
-         {QStringLiteral("ChangeNow"), changeAtLogin ? 1 : 0},
-         {QStringLiteral("UserName"), userName}});
-    recordPasswordSet(site, userName);
+    jl::server::storePassword(site.db(), userName, *typed, changeAtLogin);
+    jl::server::recordPasswordSet(site.db(), userName, kAdministrator.name, kAdministrator);
     transaction.commit();
     out << "Set the password of " << userName
         << (changeAtLogin ? "; it must be changed at the next login" : "")
@@ -243,24 +227,7 @@ int grantCommand(const QStringList &arguments, QTextStream &out, QTextStream &er
         err << "jaillog-db: There is no employee with person number " << perNo << ".\n";
         return 1;
     }
-    const QVariantHash values = {{QStringLiteral("Suite"), suite},
-                                 {QStringLiteral("Module"), module},
-                                 {QStringLiteral("Section"), section},
-                                 {QStringLiteral("Level"), level},
-                                 {QStringLiteral("PerNo"), perNo}};
-    const int updated = site.db().execSql(
-        QStringLiteral("UPDATE AccessV4 SET LEVEL = :Level WHERE SUITE = :Suite AND "
-                       "MODULE = :Module AND SECTION = :Section AND PERNO = :PerNo"),
-        values);
-    if (updated == 0) {
-        QVariantHash row = values;
-        row.insert(QStringLiteral("UniqueKey"), NewUniqueKey());
-        site.db().execSql(
-            QStringLiteral("INSERT INTO AccessV4 (SUITE, MODULE, SECTION, LEVEL, PERNO, "
-                           "UNIQUEKEY) VALUES (:Suite, :Module, :Section, :Level, :PerNo, "
-                           ":UniqueKey)"),
-            row);
-    }
+    jl::server::grantAccess(site.db(), {suite, module, section, level, perNo});
     out << "Granted " << level << " on " << suite << '/' << module << '/' << section
         << " to person number " << perNo << ".\n";
     return 0;

@@ -1,0 +1,64 @@
+#include "useradmin.h"
+
+#include "loginpolicy.h"
+#include "rawstatement.h"
+
+#include "db/connection/databasebackend.h"
+#include "db/connection/qvsqldatabase.h"
+#include "db/serialdate.h"
+#include "db/uniqueid.h"
+
+namespace jl::server {
+
+void grantAccess(TQvSQLDatabase &db, const AccessGrant &grant)
+{
+    const QVariantHash values = {{QStringLiteral("Suite"), grant.suite},
+                                 {QStringLiteral("Module"), grant.module},
+                                 {QStringLiteral("Section"), grant.section},
+                                 {QStringLiteral("Level"), grant.level},
+                                 {QStringLiteral("PerNo"), grant.perNo}};
+    const int updated = db.execSql(
+        QStringLiteral("UPDATE ACCESSv4 SET LEVEL = :Level WHERE SUITE = :Suite AND "
+                       "MODULE = :Module AND SECTION = :Section AND PERNO = :PerNo"),
+        values);
+    if (updated > 0)
+        return;
+    QVariantHash row = values;
+    row.insert(QStringLiteral("UniqueKey"), NewUniqueKey());
+    db.execSql(QStringLiteral("INSERT INTO ACCESSv4 (SUITE, MODULE, SECTION, LEVEL, PERNO, "
+                              "UNIQUEKEY) VALUES (:Suite, :Module, :Section, :Level, :PerNo, "
+                              ":UniqueKey)"),
+               row);
+}
+
+bool storePassword(TQvSQLDatabase &db, const QString &userName, const QString &password,
+                   bool changeAtNextLogin)
+{
+    return db.execSql(QStringLiteral("UPDATE Users SET EncryptedPassword = "
+                                     "dbo.fnqv_EncryptPassword (:Password), PwdLastChanged = "
+                                     "GETDATE(), PwdChangeNow = :ChangeNow "
+                                     "WHERE UserName = :UserName"),
+                      {{QStringLiteral("Password"), password},
+                       {QStringLiteral("ChangeNow"), changeAtNextLogin ? 1 : 0},
+                       {QStringLiteral("UserName"), userName}})
+           > 0;
+}
+
+void recordPasswordSet(TQvSQLDatabase &db, const QString &userName,
+                       const QString &workstation, const LoginModule &module)
+{
+    sqlite3 *engine = engineHandle(db.backend().database(), QStringLiteral("The login history"));
+    RawStatement now(engine, "SELECT GETDATE()");
+    now.step();
+    LoginHistoryRow row;
+    row.time = jl::serialdate::toDateTime(now.real(0));
+    row.userName = userName;
+    row.workstation = workstation;
+    row.moduleName = module.name;
+    row.moduleVersion = module.version;
+    row.outcome = QLatin1String(outcome::kPasswordSet);
+    row.message = QStringLiteral("Password set by an administrator.");
+    writeLoginHistory(engine, row);
+}
+
+} // namespace jl::server

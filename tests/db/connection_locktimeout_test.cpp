@@ -1,0 +1,75 @@
+#include "db/connection/databasebackend.h"
+#include "db/connection/qvsqldatabase.h"
+#include "db/errors.h"
+#include "support/tempdatabase.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kRoster = {
+    "CREATE TABLE Roster (UNIQUEKEY TEXT PRIMARY KEY, NAME TEXT)",
+    "INSERT INTO Roster VALUES ('K1', 'ONE')",
+};
+
+std::unique_ptr<TQvSQLDatabase> openWithLockTimeout(const TempDatabase &temp, int timeout)
+{
+    auto db = std::make_unique<TQvSQLDatabase>();
+    db->setConnectString(temp.connectionString());
+    db->options().DefaultLockTimeout = timeout;
+    db->open();
+    return db;
+}
+
+int busyTimeoutOf(TQvSQLDatabase &db)
+{
+    QSqlQuery query(db.backend().database());
+    if (!query.exec(QStringLiteral("PRAGMA busy_timeout")) || !query.next())
+        return -2;
+    return query.value(0).toInt();
+}
+
+TEST(ConnectionLockTimeout, TheOptionIsTheWaitOfTheOpenedConnection)
+{
+    TempDatabase temp(kRoster);
+    struct Case { int option; int busyTimeout; };
+    const Case cases[] = {
+        {-1, 5000},  // the engine's default wait
+        {0, 0},
+        {250, 250},
+        {60000, 60000},
+    };
+    for (const Case &c : cases) {
+        auto db = openWithLockTimeout(temp, c.option);
+        EXPECT_EQ(busyTimeoutOf(*db), c.busyTimeout) << c.option;
+    }
+}
+
+TEST(ConnectionLockTimeout, ItIsTakenAgainAtEveryOpen)
+{
+    TempDatabase temp(kRoster);
+    auto db = openWithLockTimeout(temp, 0);
+    db->close();
+    db->options().DefaultLockTimeout = 1500;
+    db->open();
+    EXPECT_EQ(busyTimeoutOf(*db), 1500);
+}
+
+TEST(ConnectionLockTimeout, WithoutWaitAWriteAnotherConnectionBlocksFails)
+{
+    TempDatabase temp(kRoster);
+    auto holder = temp.connect();
+    holder->startTransaction();
+    holder->execSql(QStringLiteral("UPDATE Roster SET NAME = 'HELD'"));
+
+    auto other = openWithLockTimeout(temp, 0);
+    EXPECT_THROW(other->execSql(QStringLiteral("UPDATE Roster SET NAME = 'MINE'")),
+                 EDatabaseError);
+
+    holder->commit();
+    EXPECT_EQ(other->execSql(QStringLiteral("UPDATE Roster SET NAME = 'MINE'")), 1);
+}
+
+} // namespace
