@@ -179,8 +179,8 @@ TEST(DialectSqlText, QuotesStrings)
     EXPECT_EQ(jl::sql::quotedString(QString()), QStringLiteral("''"));
     // A value's line breaks and NUL never reach the statement text itself.
     EXPECT_EQ(jl::sql::quotedString(QStringLiteral("a\r\nb'")),
-              QStringLiteral("'a' + CHAR(13) + '' + CHAR(10) + 'b'''"));
-    EXPECT_EQ(jl::sql::quotedString(QString(QChar(0))), QStringLiteral("'' + CHAR(0) + ''"));
+              QStringLiteral("'a' + CHAR(13) + CHAR(10) + 'b'''"));
+    EXPECT_EQ(jl::sql::quotedString(QString(QChar(0))), QStringLiteral("'' + CHAR(0)"));
 }
 
 } // namespace

@@ -167,18 +167,31 @@ QString quotedString(const QString &value)
 {
     QString result;
     result.reserve(value.size() + 2);
-    result += QLatin1Char('\'');
+    bool inLiteral = false;
     for (const QChar c : value) {
         const char16_t u = c.unicode();
         if (u == u'\n' || u == u'\r' || u == 0) {
-            result += QStringLiteral("' + CHAR(%1) + '").arg(int(u));
+            // A literal comes first, even an empty one, so that "+" joins text.
+            if (inLiteral)
+                result += QLatin1Char('\'');
+            else if (result.isEmpty())
+                result += QStringLiteral("''");
+            result += QStringLiteral(" + CHAR(%1)").arg(int(u));
+            inLiteral = false;
             continue;
+        }
+        if (!inLiteral) {
+            result += result.isEmpty() ? QStringLiteral("'") : QStringLiteral(" + '");
+            inLiteral = true;
         }
         result += c;
         if (c == QLatin1Char('\''))
             result += QLatin1Char('\'');
     }
-    result += QLatin1Char('\'');
+    if (inLiteral)
+        result += QLatin1Char('\'');
+    else if (result.isEmpty())
+        result += QStringLiteral("''");
     return result;
 }
 
