@@ -18,6 +18,11 @@ struct FormatCase
     const char *qt;
 };
 
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.site;
+}
+
 class SiteFormat : public ::testing::TestWithParam<FormatCase>
 {};
 
@@ -65,6 +70,14 @@ struct AdjustmentCase
     TAutomaticAdjustment expected;
 };
 
+void PrintTo(const AdjustmentCase &c, std::ostream *os)
+{
+    if (c.stored.isNull())
+        *os << "null";
+    else
+        *os << c.stored.typeName() << ' ' << c.stored.toString().toStdString();
+}
+
 class CountAdjustment : public ::testing::TestWithParam<AdjustmentCase>
 {};
 
@@ -87,6 +100,11 @@ struct UseCase
     bool activity;
     bool watch;
 };
+
+void PrintTo(const UseCase &c, std::ostream *os)
+{
+    *os << "'" << c.logTypeUse << "'";
+}
 
 class LogTypeUse : public ::testing::TestWithParam<UseCase>
 {};

@@ -96,6 +96,11 @@ struct FormatFileCase
     TFormatSettings process;
 };
 
+void PrintTo(const FormatFileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class JailCfgFormats : public JailCfgTest, public ::testing::WithParamInterface<FormatFileCase>
 {};
 
@@ -222,6 +227,11 @@ struct LogCodeCase
     TAutomaticAdjustment adjustment;
 };
 
+void PrintTo(const LogCodeCase &c, std::ostream *os)
+{
+    *os << c.code;
+}
+
 class JailCfgLogCodes : public JailCfgTest, public ::testing::WithParamInterface<LogCodeCase>
 {};
 
@@ -316,6 +326,11 @@ struct ConsulateCase
     QVariant value;
     bool refused;
 };
+
+void PrintTo(const ConsulateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class JailCfgConsulate : public JailCfgTest, public ::testing::WithParamInterface<ConsulateCase>
 {};

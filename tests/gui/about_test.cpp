@@ -45,6 +45,11 @@ struct NameCase
     const char *version;
 };
 
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.fileName;
+}
+
 class SharedObjectName : public testing::TestWithParam<NameCase>
 {};
 
@@ -325,6 +330,11 @@ struct SortCase
     int column;
     QStringList ascending;  // names in ascending order of the column
 };
+
+void PrintTo(const SortCase &c, std::ostream *os)
+{
+    *os << "column " << c.column;
+}
 
 class AboutSorting : public AboutFileVersions, public testing::WithParamInterface<SortCase>
 {};
