@@ -205,6 +205,11 @@ struct PlanCase
     const char *index;
 };
 
+void PrintTo(const PlanCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const PlanCase kPlans[] = {
     {"ActivityDay",
      "SELECT TOP 1000 JAILLOGNO, EntryDateTime FROM JBLOG (ReadUncommitted) WHERE 1 = 1 "

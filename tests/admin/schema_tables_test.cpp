@@ -24,6 +24,11 @@ struct Expected
     std::vector<const char *> columns;
 };
 
+void PrintTo(const Expected &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 // Names as the statements write them; the engine matches them without regard to case.
 const Expected kExpected[] = {
     {"JBLOG", "JAIL",

@@ -40,6 +40,11 @@ struct FieldCase
     QStringList expectedValues;
 };
 
+void PrintTo(const FieldCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class CustomErrorInfoFields : public ::testing::TestWithParam<FieldCase>
 {};
 
@@ -100,6 +105,11 @@ struct DestinationCase
     int webPort;
     QString url;
 };
+
+void PrintTo(const DestinationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DestinationSettings : public ::testing::TestWithParam<DestinationCase>
 {};
@@ -268,6 +278,11 @@ struct IgnoreCase
     bool reported;
     QString message;
 };
+
+void PrintTo(const IgnoreCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ErrorIgnoring : public ErrorReporterFixture,
                       public ::testing::WithParamInterface<IgnoreCase>

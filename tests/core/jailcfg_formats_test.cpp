@@ -12,6 +12,14 @@ struct AdjustmentCase
     TAutomaticAdjustment expected;
 };
 
+void PrintTo(const AdjustmentCase &c, std::ostream *os)
+{
+    if (c.stored.isNull())
+        *os << "null";
+    else
+        *os << c.stored.typeName() << ' ' << c.stored.toString().toStdString();
+}
+
 class CountAdjustment : public ::testing::TestWithParam<AdjustmentCase>
 {};
 
@@ -34,6 +42,11 @@ struct UseCase
     bool activity;
     bool watch;
 };
+
+void PrintTo(const UseCase &c, std::ostream *os)
+{
+    *os << "'" << c.logTypeUse << "'";
+}
 
 class LogTypeUse : public ::testing::TestWithParam<UseCase>
 {};

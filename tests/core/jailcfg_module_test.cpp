@@ -49,7 +49,7 @@ protected:
         options.entries = 20;
         options.inmates = 10;
         options.watches = 2;
-        paths = install.createDemo(options);
+        paths = install.copyDemo(options);
     }
 
     QString settingsFolder() const { return QFileInfo(paths.settingsFile).absolutePath(); }
@@ -95,6 +95,11 @@ struct FormatFileCase
     QStringList site;       // short date, long date, short time, long time as read
     TFormatSettings process;
 };
+
+void PrintTo(const FormatFileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class JailCfgFormats : public JailCfgTest, public ::testing::WithParamInterface<FormatFileCase>
 {};
@@ -223,6 +228,11 @@ struct LogCodeCase
     TAutomaticAdjustment adjustment;
 };
 
+void PrintTo(const LogCodeCase &c, std::ostream *os)
+{
+    *os << c.code;
+}
+
 class JailCfgLogCodes : public JailCfgTest, public ::testing::WithParamInterface<LogCodeCase>
 {};
 
@@ -317,6 +327,11 @@ struct ConsulateCase
     QVariant value;
     bool refused;
 };
+
+void PrintTo(const ConsulateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class JailCfgConsulate : public JailCfgTest, public ::testing::WithParamInterface<ConsulateCase>
 {};

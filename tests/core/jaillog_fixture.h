@@ -96,7 +96,7 @@ protected:
         options.entries = 1500;
         options.inmates = 120;
         options.watches = 8;
-        paths = install.createDemo(options);
+        paths = install.copyDemo(options);
     }
 
     TdtmJailLog &make(TdtmJailLogServices services = {})

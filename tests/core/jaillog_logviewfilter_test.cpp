@@ -16,6 +16,11 @@ struct WindowCase
     QString days;  // empty: no condition
 };
 
+void PrintTo(const WindowCase &c, std::ostream *os)
+{
+    *os << "page " << int(c.page) << " item " << c.item;
+}
+
 class TimeWindow : public ::testing::TestWithParam<WindowCase>
 {};
 

@@ -126,6 +126,11 @@ struct HeadCountCase
     const char *panel;
 };
 
+void PrintTo(const HeadCountCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class HeadCount : public JailLogModule, public ::testing::WithParamInterface<HeadCountCase>
 {
 protected:

@@ -21,6 +21,11 @@ struct MembershipCase
     std::optional<TJailLogKind> expected;
 };
 
+void PrintTo(const MembershipCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Membership : public ::testing::TestWithParam<MembershipCase> {};
 
 TEST_P(Membership, DecidedByWatchKeyAndSupervisorFlag)
@@ -90,6 +95,11 @@ struct EditCase
     double minutesAgo;
     bool expected;
 };
+
+void PrintTo(const EditCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EditRules : public JailLogDemo, public ::testing::WithParamInterface<EditCase>
 {

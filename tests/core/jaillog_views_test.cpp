@@ -31,6 +31,11 @@ struct WindowCase
     bool shown;
 };
 
+void PrintTo(const WindowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class TimeWindows : public JailLogDemo, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(TimeWindows, EntryInsideTheWindowIsShown)
@@ -151,6 +156,11 @@ struct WatchCase
     int hasLogs = 0;
     int nextEntry = 0;
 };
+
+void PrintTo(const WatchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class OpenWatches : public JailLogDemo, public ::testing::WithParamInterface<WatchCase> {};
 

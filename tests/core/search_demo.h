@@ -22,7 +22,7 @@ protected:
         options.entries = 400;
         options.inmates = 60;
         options.watches = 3;
-        const auto paths = install.createDemo(options);
+        const auto paths = install.copyDemo(options);
         config = TQvConfigInfo::forSettingsFile(paths.settingsFile);
         db.setQvConfigInfo(config.get());
         db.setProgramName("JAIL");

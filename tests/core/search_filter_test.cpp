@@ -46,6 +46,11 @@ struct StringCase
     QString expected;
 };
 
+void PrintTo(const StringCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class StringCondition : public SearchFilter, public ::testing::WithParamInterface<StringCase>
 {};
 
@@ -197,6 +202,11 @@ struct NullCase
     QString emptyDates;  // no value condition
 };
 
+void PrintTo(const NullCase &c, std::ostream *os)
+{
+    *os << "null option " << int(c.option);
+}
+
 class NullOption : public SearchFilter, public ::testing::WithParamInterface<NullCase>
 {};
 
@@ -241,6 +251,11 @@ struct DateWriteCase
     TDateRange stored;
 };
 
+void PrintTo(const DateWriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DateRangeWrite : public SearchFilter, public ::testing::WithParamInterface<DateWriteCase>
 {};
 
@@ -274,6 +289,11 @@ struct DateTextCase
     QString summaryText;  // empty: no summary line
     QString condition;
 };
+
+void PrintTo(const DateTextCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DateRangeTexts : public SearchFilter, public ::testing::WithParamInterface<DateTextCase>
 {};
@@ -355,6 +375,11 @@ struct TimeCase
     QString condition;
     QString summaryText;
 };
+
+void PrintTo(const TimeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class TimeRangeFromPickers : public SearchFilter, public ::testing::WithParamInterface<TimeCase>
 {};
@@ -439,6 +464,11 @@ struct RoundTripCase
     std::function<std::unique_ptr<TFilter>()> make;
     std::function<void(TFilter &)> fill;
 };
+
+void PrintTo(const RoundTripCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class StateRoundTrip : public SearchFilter, public ::testing::WithParamInterface<RoundTripCase>
 {};

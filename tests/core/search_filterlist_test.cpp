@@ -39,10 +39,21 @@ QString corpusCondition(const QString &name)
 
 using SearchSetUp = std::function<void(JailLogSearch &)>;
 
-// The corpus examples of the jail log search and how an officer makes them.
-const QList<QPair<QString, SearchSetUp>> &corpusSearches()
+struct CorpusSearch
 {
-    static const QList<QPair<QString, SearchSetUp>> searches = {
+    QString name;
+    SearchSetUp setUp;
+};
+
+void PrintTo(const CorpusSearch &c, std::ostream *os)
+{
+    *os << c.name.toStdString();
+}
+
+// The corpus examples of the jail log search and how an officer makes them.
+const QList<CorpusSearch> &corpusSearches()
+{
+    static const QList<CorpusSearch> searches = {
         {"search frame: worked example, inmate last name SMI",
          [](JailLogSearch &s) {
              s.edtInmLastName.shown = "SMI";
@@ -121,6 +132,11 @@ struct JoinCase
     QList<std::tuple<QString, int, TQvFilterConjuction, bool>> filters;
     QString expected;
 };
+
+void PrintTo(const JoinCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ListJoin : public SearchList, public ::testing::WithParamInterface<JoinCase>
 {};
@@ -243,20 +259,20 @@ TEST_F(SearchList, SubQueryUndoReturnsToTheSearchedValues)
 // ---------------------------------------------------------------- the jail log search
 
 class JailLogCorpus : public SearchList,
-                      public ::testing::WithParamInterface<QPair<QString, SearchSetUp>>
+                      public ::testing::WithParamInterface<CorpusSearch>
 {};
 
 TEST_P(JailLogCorpus, ConditionIsTheCorpusStatement)
 {
     JailLogSearch s;
-    GetParam().second(s);
-    EXPECT_EQ(s.list.FilterStr(), corpusCondition(GetParam().first));
+    GetParam().setUp(s);
+    EXPECT_EQ(s.list.FilterStr(), corpusCondition(GetParam().name));
 }
 
 TEST_P(JailLogCorpus, StateStringReadBackGivesTheSameSearch)
 {
     JailLogSearch written;
-    GetParam().second(written);
+    GetParam().setUp(written);
     const QString condition = written.list.FilterStr();
     const QString state = written.list.StateStr();
     const QString summary = written.list.Summary();
@@ -321,6 +337,11 @@ struct LimitCase
     int limit;
     QString expected;
 };
+
+void PrintTo(const LimitCase &c, std::ostream *os)
+{
+    *os << c.limit << " chars of '" << c.line.toStdString() << "'";
+}
 
 class FirstLineLimit : public ::testing::TestWithParam<LimitCase>
 {};

@@ -55,7 +55,8 @@ protected:
         small.entries = 20;
         small.inmates = 10;
         small.watches = 2;
-        paths = install.createDemo(small);
+        small.now = QDateTime(QDate(2026, 12, 16), QTime(8, 0));
+        paths = install.copyDemo(small);
         serverKey = jl::settings::IniFile::load(paths.settingsFile)
                         .readString("Server", "ServerKey", {});
         // A second agency that users of another agency see.

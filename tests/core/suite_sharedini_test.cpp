@@ -24,7 +24,8 @@ protected:
         small.entries = 20;
         small.inmates = 10;
         small.watches = 2;
-        paths = install.createDemo(small);
+        small.now = QDateTime(QDate(2026, 12, 16), QTime(8, 0));
+        paths = install.copyDemo(small);
         module = std::make_unique<TdtmSharedINI>(settingsOf(paths.settingsFile));
     }
 

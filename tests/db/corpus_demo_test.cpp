@@ -27,7 +27,7 @@ protected:
     {
         jl::admin::DemoOptions options;
         options.now = kNow;
-        const auto paths = install.createDemo(options);
+        const auto paths = install.copyDemo(options);
         config = TQvConfigInfo::forSettingsFile(paths.settingsFile);
         db.setQvConfigInfo(config.get());
         db.setProgramName("JAIL");

@@ -152,7 +152,18 @@ TEST_F(FileLockTest, CreatesAMissingLockFolder)
 }
 
 // Files left by a holder that was killed: unlocked, with or without its row.
-class StaleLockFile : public FileLockTest, public ::testing::WithParamInterface<QByteArray>
+struct StaleContents
+{
+    const char *name;
+    QByteArray bytes;
+};
+
+void PrintTo(const StaleContents &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class StaleLockFile : public FileLockTest, public ::testing::WithParamInterface<StaleContents>
 {};
 
 TEST_P(StaleLockFile, DoesNotBlockAndLosesItsRow)
@@ -160,7 +171,7 @@ TEST_P(StaleLockFile, DoesNotBlockAndLosesItsRow)
     const LockHolder holder = holderFor("jail", "JailLog", kKey, "officer.b");
     QFile stale(m_locker.lockFilePath("jail", "JailLog", kKey));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write(GetParam());
+    stale.write(GetParam().bytes);
     stale.close();
 
     const auto held = m_locker.acquire(holder);
@@ -174,11 +185,13 @@ TEST_P(StaleLockFile, DoesNotBlockAndLosesItsRow)
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, StaleLockFile,
-    ::testing::Values(QByteArray(),
-                      QByteArray("{\"UserName\":\"dead.officer\",\"TableName\":\"JailLog\","
-                                 "\"TimeLocked\":\"2026-01-01T00:00:00.000\"}"),
-                      QByteArray("{\"UserName\":\"dead.officer\",\"Table"),
-                      QByteArray(100000, 'x')));
+    ::testing::Values(
+        StaleContents{"Empty", QByteArray()},
+        StaleContents{"Whole", QByteArray("{\"UserName\":\"dead.officer\",\"TableName\":"
+                                          "\"JailLog\",\"TimeLocked\":"
+                                          "\"2026-01-01T00:00:00.000\"}")},
+        StaleContents{"CutShort", QByteArray("{\"UserName\":\"dead.officer\",\"Table")},
+        StaleContents{"HugeGarbage", QByteArray(100000, 'x')}));
 
 TEST_F(FileLockTest, FileNamesUseOnlySafeCharacters)
 {

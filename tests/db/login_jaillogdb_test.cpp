@@ -1,6 +1,7 @@
 // The user commands of jaillog-db, run as a person would: passwords on
 // standard input only.
 
+#include "db/server/passwordhash.h"
 #include "support/tempinstallation.h"
 
 #include <QProcess>
@@ -39,8 +40,14 @@ TEST(JaillogDbUsers, AddGrantLoginAndLock)
     const Outcome added = jaillogDb({"user-add", dir, "jdoe", "P100"}, "Gray-Heron-4\n");
     ASSERT_EQ(added.code, 0) << added.err.toStdString();
     EXPECT_EQ(install.scalar("SELECT COUNT(*) FROM EMPMAST WHERE PERNO = 'P100'").toInt(), 1);
-    EXPECT_TRUE(install.scalar("SELECT EncryptedPassword FROM Users WHERE UserName = 'JDOE'")
-                    .toString().startsWith("$argon2id$"));
+    // The command hashes at the interactive cost (64 MiB, two passes) whatever
+    // cost this test program makes its own hashes at, and the check reads the
+    // cost from the stored string.
+    const QString stored =
+        install.scalar("SELECT EncryptedPassword FROM Users WHERE UserName = 'JDOE'").toString();
+    EXPECT_TRUE(stored.startsWith("$argon2id$v=19$m=65536,t=2,p=1$")) << stored.toStdString();
+    EXPECT_TRUE(jl::server::verifyPassword(stored, "gray-heron-4"));
+    EXPECT_FALSE(jl::server::verifyPassword(stored, "gray-heron-5"));
     EXPECT_EQ(jaillogDb({"user-add", dir, "JDOE", "P100"}, "Gray-Heron-4\n").code, 1)
         << "exists already";
 

@@ -52,7 +52,7 @@ struct StringCase
 
 void PrintTo(const StringCase &c, std::ostream *os)
 {
-    *os << c.key;
+    *os << '[' << c.section << "] " << c.key;
 }
 
 class IniReadStringTest : public ::testing::TestWithParam<StringCase>
@@ -95,7 +95,7 @@ struct NumberCase
 
 void PrintTo(const NumberCase &c, std::ostream *os)
 {
-    *os << c.key;
+    *os << c.key << " default " << c.defaultValue;
 }
 
 class IniReadNumberTest : public ::testing::TestWithParam<NumberCase>

@@ -40,13 +40,13 @@ struct LocateCase
     QStringList files;
     QString expected = {}; // empty: the error below is expected
     QString error = {};
+    std::function<void(FakeFileSystem &)> setup = nullptr;
+};
 
 void PrintTo(const LocateCase &c, std::ostream *os)
 {
     *os << c.name;
 }
-    std::function<void(FakeFileSystem &)> setup = nullptr;
-};
 
 class LocateSettingsFileTest : public ::testing::TestWithParam<LocateCase>
 {};
@@ -178,14 +178,14 @@ struct FolderCase
     QString folder;
     QStringList files;
     QString expected = {};
+    QString error = {};
+    QByteArray variable = {};
+};
 
 void PrintTo(const FolderCase &c, std::ostream *os)
 {
     *os << c.name;
 }
-    QString error = {};
-    QByteArray variable = {};
-};
 
 class LocateSettingsFolderTest : public ::testing::TestWithParam<FolderCase>
 {};

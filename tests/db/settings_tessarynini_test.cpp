@@ -267,7 +267,7 @@ struct WindowsLibPathCase
 
 void PrintTo(const WindowsLibPathCase &c, std::ostream *os)
 {
-    *os << c.lib;
+    *os << c.lib << " beside " << c.settingsFile;
 }
 
 class WindowsFormLibPathTest : public ::testing::TestWithParam<WindowsLibPathCase>

@@ -50,6 +50,11 @@ struct NameCase
     const char *version;
 };
 
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.fileName;
+}
+
 class SharedObjectName : public testing::TestWithParam<NameCase>
 {};
 
@@ -417,6 +422,11 @@ struct SortCase
     int column;
     QStringList ascending;  // names in ascending order of the column
 };
+
+void PrintTo(const SortCase &c, std::ostream *os)
+{
+    *os << "column " << c.column;
+}
 
 class AboutSorting : public AboutFileVersions, public testing::WithParamInterface<SortCase>
 {};

@@ -61,6 +61,11 @@ struct OkCase
     const char *focus;
 };
 
+void PrintTo(const OkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ChangePasswordOk : public ChangePassword, public testing::WithParamInterface<OkCase>
 {};
 

@@ -26,6 +26,11 @@ struct ColorCase
     std::optional<QColor> expected;
 };
 
+void PrintTo(const ColorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ColorByName : public ::testing::TestWithParam<ColorCase> {};
 
 TEST_P(ColorByName, Converts)
@@ -90,6 +95,11 @@ struct MaskCase
     const char *field;
     std::optional<QString> shown;
 };
+
+void PrintTo(const MaskCase &c, std::ostream *os)
+{
+    *os << "right '" << c.right << "' " << (c.juvenile ? "juvenile " : "adult ") << c.field;
+}
 
 class JuvenileMask : public ::testing::TestWithParam<MaskCase> {};
 

@@ -206,6 +206,11 @@ struct DirectCase
     bool onShare;
 };
 
+void PrintTo(const DirectCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class HtmlHelpDirect : public HtmlHelpTest, public testing::WithParamInterface<DirectCase>
 {};
 
@@ -281,6 +286,11 @@ struct RequestCase
     bool viewed;
     HelpViewerCommand viewerCommand;
 };
+
+void PrintTo(const RequestCase &c, std::ostream *os)
+{
+    *os << c.fileName << " command " << c.command << (c.callHelp ? " by the program" : "");
+}
 
 class HtmlHelpRequest : public HtmlHelpTest, public testing::WithParamInterface<RequestCase>
 {};

@@ -108,6 +108,11 @@ struct SitemapCase
     const char *outline;
 };
 
+void PrintTo(const SitemapCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class HelpSitemap : public testing::TestWithParam<SitemapCase>
 {};
 
@@ -181,6 +186,11 @@ struct BookCase
     const char *topic;
     const char *title;
 };
+
+void PrintTo(const BookCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class HelpBookFromArchive : public testing::TestWithParam<BookCase>
 {};
@@ -269,6 +279,11 @@ struct LinkCase
     const char *link;
     const char *page;
 };
+
+void PrintTo(const LinkCase &c, std::ostream *os)
+{
+    *os << c.link;
+}
 
 class HelpViewerLinks : public HelpViewerWindow, public testing::WithParamInterface<LinkCase>
 {};

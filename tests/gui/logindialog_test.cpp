@@ -55,6 +55,11 @@ struct CloseCase
     bool loggedIn;
 };
 
+void PrintTo(const CloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class LoginDialogClosing : public LoginDialog, public testing::WithParamInterface<CloseCase>
 {};
 

@@ -41,7 +41,7 @@ protected:
         options.entries = 20;
         options.inmates = 10;
         options.watches = 2;
-        paths = install->createDemo(options);
+        paths = install->copyDemo(options);
     }
     static void TearDownTestSuite()
     {

@@ -1,4 +1,5 @@
 #include "db/platform.h"
+#include "db/server/passwordhash.h"
 #include "gui/startup/jaillogapplication.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@ int main(int argc, char **argv)
     jl::platform::readTimeZoneOnce();
     // The program's own application: handler errors and the hourglass as there.
     TJailLogApplication app(argc, argv);
+    // Demo users and fixtures hash their passwords; checks read the cost from
+    // each stored hash, so only the time changes.
+    const jl::server::MinimumHashCostForTests cheapHashes;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -96,6 +96,11 @@ struct Refusal
     int loginEvents;
 };
 
+void PrintTo(const Refusal &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MainWindowRefusal : public MainWindowDemo, public ::testing::WithParamInterface<Refusal>
 {};
 

@@ -159,6 +159,11 @@ struct SavedSearchCase
     std::function<void(TfraJLSearch &)> enter;
 };
 
+void PrintTo(const SavedSearchCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SearchStringRoundTrip : public SearchFrameOnDemo,
                               public ::testing::WithParamInterface<SavedSearchCase>
 {

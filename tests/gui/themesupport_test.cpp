@@ -45,6 +45,11 @@ struct ClampCase
     qreal expected;
 };
 
+void PrintTo(const ClampCase &c, std::ostream *os)
+{
+    *os << c.points << " pt";
+}
+
 class MessageFontClamp : public testing::TestWithParam<ClampCase>
 {};
 
@@ -77,6 +82,11 @@ struct ReplaceCase
     QString face;
     qreal points;
 };
+
+void PrintTo(const ReplaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FontReplacement : public testing::TestWithParam<ReplaceCase>
 {};

@@ -45,6 +45,11 @@ struct MessageCase
     Button answer;
 };
 
+void PrintTo(const MessageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MessageBoxes : public testing::TestWithParam<MessageCase>
 {
 protected:
@@ -152,6 +157,11 @@ struct LabelRuleCase
     int textWidth;
     int expectedLines;
 };
+
+void PrintTo(const LabelRuleCase &c, std::ostream *os)
+{
+    *os << c.textWidth << " px";
+}
 
 class TimedNoticeLabelRule : public testing::TestWithParam<LabelRuleCase>
 {};

@@ -1,5 +1,6 @@
 #include "corpus.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +9,19 @@
 
 QString corpusFile()
 {
-    return QFileInfo(QStringLiteral(__FILE__))
-        .dir()
-        .filePath(QStringLiteral("../db/corpus/statements.txt"));
+    // __FILE__ is relative to the folder the compiler ran in, which need not be
+    // where the tests run (ctest starts them in their own binary folder): that
+    // folder is looked for above the test program.
+    const QString relative = QFileInfo(QStringLiteral(__FILE__))
+                                 .dir()
+                                 .filePath(QStringLiteral("../db/corpus/statements.txt"));
+    if (QDir::isAbsolutePath(relative) || QFileInfo::exists(relative))
+        return QDir::cleanPath(relative);
+    for (QDir dir(QCoreApplication::applicationDirPath());; ) {
+        const QString candidate = QDir::cleanPath(dir.filePath(relative));
+        if (QFileInfo::exists(candidate) || !dir.cdUp())
+            return candidate;
+    }
 }
 
 QList<CorpusStatement> loadCorpus(const QString &path)

@@ -1,5 +1,7 @@
 #include "tempinstallation.h"
 
+#include "installationcache.h"
+
 #include "admin/adminconnection.h"
 
 #include <QSqlError>
@@ -24,6 +26,27 @@ jl::admin::InstallationPaths TempInstallation::create()
 jl::admin::InstallationPaths TempInstallation::createDemo(const jl::admin::DemoOptions &options)
 {
     m_paths = jl::admin::createDemoInstallation(folder(), options);
+    return m_paths;
+}
+
+jl::admin::InstallationPaths TempInstallation::copyDemo(const jl::admin::DemoOptions &options)
+{
+    // A demo made on the current time would go stale in the cache.
+    if (!options.now.isValid())
+        throw std::invalid_argument("a copied demo needs a fixed clock (DemoOptions::now)");
+    const QString kind = QStringLiteral("demo-%1-%2-%3-%4-%5")
+                             .arg(options.seed)
+                             .arg(options.entries)
+                             .arg(options.inmates)
+                             .arg(options.watches)
+                             .arg(options.now.toString(QStringLiteral("yyyyMMddTHHmmss")));
+    installationcache::copyInto(
+        kind,
+        [&options](const QString &folder) {
+            jl::admin::createDemoInstallation(folder, options);
+        },
+        folder());
+    m_paths = jl::admin::findInstallation(folder());
     return m_paths;
 }
 

@@ -16,11 +16,16 @@ public:
     TempInstallation();
     ~TempInstallation();
 
-    // Where the installation goes; not created until create() or createDemo().
+    // Where the installation goes; not created until create(), createDemo() or copyDemo().
     QString folder() const;
 
     jl::admin::InstallationPaths create();
     jl::admin::InstallationPaths createDemo(const jl::admin::DemoOptions &options);
+
+    // This test's own copy of the demo jail for the options, which need a fixed
+    // clock. Each kind is generated once per build of the test program and kept
+    // beside it; fixtures use this, the tests of the generator createDemo().
+    jl::admin::InstallationPaths copyDemo(const jl::admin::DemoOptions &options);
 
     // A connection to the installation's database (after create()).
     jl::admin::AdminConnection &connection();

@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace jl::server {
@@ -24,7 +25,22 @@ void initialiseSodium()
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
+// Only a MinimumHashCostForTests object lowers these; nothing in the programs makes one.
+std::atomic<unsigned long long> g_opsLimit{kOpsLimit};
+std::atomic<size_t> g_memLimit{kMemLimit};
+
 } // namespace
+
+MinimumHashCostForTests::MinimumHashCostForTests()
+    : m_opsLimit(g_opsLimit.exchange(crypto_pwhash_OPSLIMIT_MIN))
+    , m_memLimit(g_memLimit.exchange(crypto_pwhash_MEMLIMIT_MIN))
+{}
+
+MinimumHashCostForTests::~MinimumHashCostForTests()
+{
+    g_opsLimit = m_opsLimit;
+    g_memLimit = m_memLimit;
+}
 
 QString canonicalPassword(const QString &typed)
 {
@@ -37,8 +53,8 @@ QString hashPassword(const QString &typed)
     QByteArray plain = canonicalPassword(typed).toUtf8();
     char out[crypto_pwhash_STRBYTES];
     const int rc = crypto_pwhash_str(out, plain.constData(),
-                                     static_cast<unsigned long long>(plain.size()), kOpsLimit,
-                                     kMemLimit);
+                                     static_cast<unsigned long long>(plain.size()), g_opsLimit,
+                                     g_memLimit);
     sodium_memzero(plain.data(), size_t(plain.size()));
     if (rc != 0)
         throw EDatabaseError(QStringLiteral("The password cannot be encrypted: the server is "
