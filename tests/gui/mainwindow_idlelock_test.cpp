@@ -149,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         Input{"Key", [](TfrmJailLog &w) { QTest::keyClick(w.grdJailLog, Qt::Key_Down); }},
         Input{"Click",
               [](TfrmJailLog &w) { QTest::mouseClick(w.grdJailLog->viewport(), Qt::LeftButton); }},
-        Input{"Move", [](TfrmJailLog &w) { QTest::mouseMove(w.grdJailLog->viewport(), {40, 40}); }},
+        Input{"Move",
+              [](TfrmJailLog &w) { QTest::mouseMove(w.grdJailLog->viewport(), {40, 40}); }},
         Input{"KeyInTheSearchBar",
               [](TfrmJailLog &w) { QTest::keyClick(w.fraJLSearch, Qt::Key_Tab); }}),
     [](const auto &info) { return std::string(info.param.name); });
