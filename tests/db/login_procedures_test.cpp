@@ -306,4 +306,95 @@ TEST(PasswordHash, RejectsStoredValuesThatAreNoHash)
     EXPECT_FALSE(jl::server::verifyPassword("$argon2id$garbage", "ANYTHING"));
 }
 
+// --- the workstation's lock screen ---------------------------------------------------
+
+class SessionLock : public LoginProcedures
+{
+protected:
+    void SetUp() override
+    {
+        LoginProcedures::SetUp();
+        addUser("JDOE", "P1", now.addDays(-1));
+        addUser("ASMITH", "P2", now.addDays(-1));
+        key = login("JDOE", kPassword).sessionKey;
+        ASSERT_EQ(key.size(), 22);
+    }
+
+    jl::server::LoginReply unlock(const QString &name, const QString &password)
+    {
+        now = now.addSecs(1);
+        return jl::server::callUnlock(*db, name, password, key, {"jaillog", "1.0"});
+    }
+    bool lock(const QString &name, const QString &sessionKey)
+    {
+        now = now.addSecs(1);
+        return jl::server::callWriteLockHistory(*db, name, sessionKey, {"jaillog", "1.0"});
+    }
+    int rowsOf(const QString &outcome)
+    {
+        return QueryValue(*db, "SELECT COUNT(*) FROM LoginHistory WHERE Outcome = :O "
+                               "AND LoginSessionKey = :K", {outcome, key}).toInt();
+    }
+
+    QString key;
+};
+
+TEST_F(SessionLock, OnlyTheOpenSessionsOwnUserIsRecordedAndLetBackIn)
+{
+    EXPECT_TRUE(lock("jdoe", key));
+    EXPECT_EQ(rowsOf("LOCK"), 1);
+    EXPECT_FALSE(lock("ASMITH", key)) << "another user's name";
+    EXPECT_FALSE(lock("JDOE", "NOSUCHSESSIONKEY000000"));
+    EXPECT_EQ(rowsOf("LOCK"), 1);
+
+    struct Try { const char *what, *user, *password; bool accepted; const char *outcome; };
+    const Try tries[] = {
+        {"wrong password", "JDOE", "RIVER-STONE-8", false, "UNLOCK FAILED"},
+        {"another user with the right password", "ASMITH", "RIVER-STONE-7", false,
+         "UNLOCK FAILED"},
+        {"no user", "", "RIVER-STONE-7", false, "UNLOCK FAILED"},
+        {"right password, any case", "jdoe", "river-stone-7", true, "UNLOCK"},
+    };
+    for (const Try &t : tries) {
+        SCOPED_TRACE(t.what);
+        const auto reply = unlock(t.user, t.password);
+        EXPECT_EQ(reply.accepted, t.accepted);
+        EXPECT_EQ(lastOutcome(), t.outcome);
+        EXPECT_EQ(reply.sessionKey, key) << "the session may be tried again";
+        EXPECT_FALSE(reply.passwordExpired);
+    }
+    // An unlock neither opens a session nor ends one.
+    now = now.addSecs(1);
+    EXPECT_TRUE(jl::server::callLogout(*db, key));
+    EXPECT_FALSE(unlock("JDOE", kPassword).accepted) << "the session has ended";
+    EXPECT_FALSE(lock("JDOE", key));
+}
+
+TEST_F(SessionLock, FailedUnlocksCountWithFailedLoginsTowardsTheLockout)
+{
+    login("JDOE", "WRONG-PASS");
+    login("JDOE", "WRONG-PASS");
+    for (int i = 0; i < 2; ++i) {
+        const auto refused = unlock("JDOE", "WRONG-PASS");
+        EXPECT_EQ(refused.sessionKey, key);
+    }
+    EXPECT_TRUE(unlock("JDOE", kPassword).accepted) << "four failures do not lock";
+    for (int i = 0; i < 4; ++i)
+        unlock("JDOE", "WRONG-PASS");
+    const auto fifth = unlock("JDOE", "WRONG-PASS");
+    EXPECT_FALSE(fifth.accepted);
+    EXPECT_EQ(lastOutcome(), "LOCKOUT");
+    EXPECT_TRUE(fifth.sessionKey.isEmpty()) << "only logging out is left";
+    EXPECT_TRUE(fifth.errorMessage.contains("locked for 10 minutes"))
+        << fifth.errorMessage.toStdString();
+
+    const auto whileLocked = unlock("JDOE", kPassword);
+    EXPECT_FALSE(whileLocked.accepted);
+    EXPECT_TRUE(whileLocked.sessionKey.isEmpty());
+    EXPECT_EQ(lastOutcome(), "LOCKED");
+    EXPECT_FALSE(login("JDOE", kPassword).accepted) << "the account, not only the session";
+    EXPECT_EQ(rowsOf("UNLOCK FAILED"), 6);
+    EXPECT_EQ(rowsOf("UNLOCK"), 1);
+}
+
 } // namespace

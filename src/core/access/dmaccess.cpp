@@ -68,6 +68,11 @@ TdtmAccess::TdtmAccess(std::unique_ptr<TQvConfigInfo> config)
         m_useWindowsAuthentication =
             ini.readBool(section, QStringLiteral("UseWindowsAuthentication"), false);
         m_permissionCaching = ini.readBool(section, QStringLiteral("PermissionCaching"), true);
+        // A negative or unreadable value keeps the default rather than never locking.
+        const int idle = ini.readInteger(section, QStringLiteral("IdleLockMinutes"),
+                                         m_idleLockMinutes);
+        if (idle >= 0)
+            m_idleLockMinutes = idle;
     }
     if (m_permissionCaching)
         m_access = std::make_unique<TUserAccessCachingHelper>(m_dbEmpMast, m_dbUserAccess);
@@ -525,6 +530,37 @@ bool TdtmAccess::CheckUserExists(const QString &sLoginName)
 QString TdtmAccess::GetLibPath() const
 {
     return m_config->GetLibPath();
+}
+
+// --- Lock screen ----------------------------------------------------------
+
+bool TdtmAccess::LockSession()
+{
+    if (m_userName.isEmpty() || m_loginSessionKey.isEmpty())
+        return false;
+    return jl::server::callWriteLockHistory(m_dbEmpMast, m_userName, m_loginSessionKey,
+                                            loginModule());
+}
+
+TdtmAccess::UnlockResult TdtmAccess::UnlockSession(const QString &password)
+{
+    UnlockResult result;
+    if (m_userName.isEmpty()) {
+        result.mayRetry = false;
+        result.message = QStringLiteral("Nobody is logged in.");
+        return result;
+    }
+    // A session without a key (a Windows login) is checked as a plain login.
+    const jl::server::LoginReply reply =
+        m_loginSessionKey.isEmpty()
+            ? jl::server::callLogin(m_dbEmpMast, m_userName, password, false, loginModule())
+            : jl::server::callUnlock(m_dbEmpMast, m_userName, password, m_loginSessionKey,
+                                     loginModule());
+    result.unlocked = reply.accepted;
+    result.mayRetry = reply.accepted || m_loginSessionKey.isEmpty()
+                      || reply.sessionKey == m_loginSessionKey;
+    result.message = reply.errorMessage;
+    return result;
 }
 
 // --- Passwords ------------------------------------------------------------

@@ -83,6 +83,22 @@ public:
     bool CheckUserExists(const QString &sLoginName);
     QString GetLibPath() const;
 
+    // The workstation's lock screen. Only the session's own user gets back in;
+    // the password goes through the login procedure, whose lockout rules count
+    // failed unlocks too.
+    struct UnlockResult
+    {
+        bool unlocked = false;
+        bool mayRetry = true;  // false once the account is locked out: log out
+        QString message;
+    };
+    // Records that the session went behind the lock screen; false when there
+    // is no session to record it for.
+    bool LockSession();
+    UnlockResult UnlockSession(const QString &password);
+    // Minutes without input before the main window locks; 0: never.
+    int IdleLockMinutes() const { return m_idleLockMinutes; }
+
     // Passwords; the server checks and stores them.
     bool CheckUserPassWord(const QString &sLoginName, const QString &sPassWord);
     bool CheckPasswordStrength(const QString &LoginName, const QString &NewPassword,
@@ -160,6 +176,7 @@ private:
     bool m_allowAllAgencyAccess = true;
     bool m_useWindowsAuthentication = false;
     bool m_permissionCaching = true;
+    int m_idleLockMinutes = 30;
 
     QString m_userName;
     QString m_loginSessionKey;

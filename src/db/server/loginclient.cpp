@@ -32,8 +32,10 @@ void prepare(TQvMSStoredProc &proc, TQvSQLDatabase &db, const char *name)
 
 } // namespace
 
-LoginReply callLogin(TQvSQLDatabase &db, const QString &userName, const QString &password,
-                     bool primaryLogin, const LoginModule &module)
+namespace {
+
+LoginReply runLogin(TQvSQLDatabase &db, const QString &userName, const QString &password,
+                    bool primaryLogin, const LoginModule &module, const QString &sessionKey)
 {
     TQvMSStoredProc proc;
     prepare(proc, db, "qvsp_Login");
@@ -44,7 +46,7 @@ LoginReply callLogin(TQvSQLDatabase &db, const QString &userName, const QString 
     addBool(proc, QStringLiteral("PrimaryLogin"), primaryLogin);
     addText(proc, QStringLiteral("ModuleName"), 128, module.name);
     addText(proc, QStringLiteral("ModuleVersion"), 128, module.version);
-    addText(proc, QStringLiteral("LoginSessionKey"), 22, QString(), ParamDirection::InputOutput);
+    addText(proc, QStringLiteral("LoginSessionKey"), 22, sessionKey, ParamDirection::InputOutput);
     // The parameter list may move its items as it grows: look the password up.
     auto forget = [&proc] { proc.paramByName(QStringLiteral("Password")).clear(); };
     try {
@@ -62,6 +64,20 @@ LoginReply callLogin(TQvSQLDatabase &db, const QString &userName, const QString 
     return reply;
 }
 
+} // namespace
+
+LoginReply callLogin(TQvSQLDatabase &db, const QString &userName, const QString &password,
+                     bool primaryLogin, const LoginModule &module)
+{
+    return runLogin(db, userName, password, primaryLogin, module, QString());
+}
+
+LoginReply callUnlock(TQvSQLDatabase &db, const QString &userName, const QString &password,
+                      const QString &sessionKey, const LoginModule &module)
+{
+    return runLogin(db, userName, password, false, module, sessionKey);
+}
+
 bool callLogout(TQvSQLDatabase &db, const QString &sessionKey)
 {
     TQvMSStoredProc proc;
@@ -71,19 +87,38 @@ bool callLogout(TQvSQLDatabase &db, const QString &sessionKey)
     return proc.paramByName(QStringLiteral("RETURN_VALUE")).asInteger() != 0;
 }
 
-QString callWriteLoginHistory(TQvSQLDatabase &db, const QString &userName, bool success,
-                              bool primaryLogin, const LoginModule &module)
+namespace {
+
+void runWriteLoginHistory(TQvMSStoredProc &proc, TQvSQLDatabase &db, const QString &userName,
+                          bool success, bool primaryLogin, const LoginModule &module,
+                          const QString &sessionKey)
 {
-    TQvMSStoredProc proc;
     prepare(proc, db, "qvsp_WriteLoginHistory");
     addText(proc, QStringLiteral("UserName"), 15, userName);
     addBool(proc, QStringLiteral("Success"), success);
     addBool(proc, QStringLiteral("PrimaryLogin"), primaryLogin);
     addText(proc, QStringLiteral("ModuleName"), 128, module.name);
     addText(proc, QStringLiteral("ModuleVersion"), 128, module.version);
-    addText(proc, QStringLiteral("LoginSessionKey"), 22, QString(), ParamDirection::InputOutput);
+    addText(proc, QStringLiteral("LoginSessionKey"), 22, sessionKey, ParamDirection::InputOutput);
     proc.ExecProc();
+}
+
+} // namespace
+
+QString callWriteLoginHistory(TQvSQLDatabase &db, const QString &userName, bool success,
+                              bool primaryLogin, const LoginModule &module)
+{
+    TQvMSStoredProc proc;
+    runWriteLoginHistory(proc, db, userName, success, primaryLogin, module, QString());
     return proc.paramByName(QStringLiteral("LoginSessionKey")).asString().trimmed();
+}
+
+bool callWriteLockHistory(TQvSQLDatabase &db, const QString &userName,
+                          const QString &sessionKey, const LoginModule &module)
+{
+    TQvMSStoredProc proc;
+    runWriteLoginHistory(proc, db, userName, true, false, module, sessionKey);
+    return proc.paramByName(QStringLiteral("RETURN_VALUE")).asInteger() != 0;
 }
 
 bool callCheckPasswordStrength(TQvSQLDatabase &db, const QString &userName,

@@ -94,13 +94,14 @@ LockState lockStateOf(sqlite3 *db, const QString &userName, const QDateTime &now
     // locked are left out so that they cannot push the lock out of sight.
     RawStatement q(db, "SELECT EventTime, Outcome FROM LoginHistory "
                        "WHERE UserName = ?1 AND Outcome IN ('LOGIN', 'EXPIRED', 'FAILED', "
-                       "'LOCKOUT', 'PASSWORD SET') "
+                       "'LOCKOUT', 'PASSWORD SET', 'UNLOCK', 'UNLOCK FAILED') "
                        "ORDER BY EventTime DESC, rowid DESC LIMIT ?2");
     q.bind(1, userName).bind(2, policy.lockoutFailures + 1);
     LockState state;
     while (q.step()) {
         const QString what = q.text(1);
-        if (what == QLatin1String(outcome::kFailed)) {
+        if (what == QLatin1String(outcome::kFailed)
+            || what == QLatin1String(outcome::kUnlockFailed)) {
             ++state.consecutiveFailures;
             continue;
         }

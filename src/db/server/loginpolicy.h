@@ -44,6 +44,11 @@ inline constexpr char kTrustedLogin[] = "TRUSTED LOGIN";      // recorded withou
 inline constexpr char kTrustedFailure[] = "TRUSTED FAILURE";  // recorded without a password
 inline constexpr char kLogout[] = "LOGOUT";
 inline constexpr char kPasswordSet[] = "PASSWORD SET";  // set by an administrator; unlocks
+// An open session put behind the workstation's lock screen, and the password
+// checks that let its user back in; failed ones count towards the lockout.
+inline constexpr char kLock[] = "LOCK";
+inline constexpr char kUnlock[] = "UNLOCK";
+inline constexpr char kUnlockFailed[] = "UNLOCK FAILED";
 } // namespace outcome
 
 struct LockState

@@ -123,6 +123,18 @@ UserRow readUser(sqlite3 *db, const QString &userName)
     return row;
 }
 
+// The user of an open session (logged in, not yet logged out); empty when the
+// key names none.
+QString openSessionUser(sqlite3 *db, const QString &key)
+{
+    RawStatement q(db, "SELECT UserName FROM LoginHistory s WHERE s.LoginSessionKey = ?1 "
+                       "AND s.Outcome IN ('LOGIN', 'EXPIRED', 'TRUSTED LOGIN') "
+                       "AND NOT EXISTS (SELECT 1 FROM LoginHistory e "
+                       "WHERE e.LoginSessionKey = ?1 AND e.Outcome = 'LOGOUT') LIMIT 1");
+    q.bind(1, key);
+    return q.step() ? q.text(0).trimmed().toUpper() : QString();
+}
+
 LoginHistoryRow historyRow(StoredProcCall &call, const QDateTime &now, const QString &userName)
 {
     LoginHistoryRow row;
@@ -144,13 +156,22 @@ void loginProcedure(ProcedureContext &context, StoredProcCall &call)
     const QString password = inText(call, "Password");
     const QDateTime now = nowOf(context);
     TParam &result = call.result();
+    // A session key coming in asks to let the user of that open session back
+    // in at a locked workstation: the same check, rules and cost as a login.
+    const QString unlockKey = inText(call, "LoginSessionKey").trimmed();
+    const bool unlock = !unlockKey.isEmpty();
 
     Atomic atomic(db, context.inTransaction);
     const LoginPolicy policy = LoginPolicy::read(db);
     const LockState lock = lockStateOf(db, userName, now, policy);
     LoginHistoryRow history = historyRow(call, now, userName);
+    if (unlock)
+        history.sessionKey = unlockKey;
+    const char *failed = unlock ? outcome::kUnlockFailed : outcome::kFailed;
 
-    auto refuse = [&](const char *what, const QString &message) {
+    // An unlock refused with the key given back may be tried again; without
+    // it, the session can only be ended.
+    auto refuse = [&](const char *what, const QString &message, bool retry = false) {
         history.outcome = QLatin1String(what);
         history.message = message;
         writeLoginHistory(db, history);
@@ -158,19 +179,21 @@ void loginProcedure(ProcedureContext &context, StoredProcCall &call)
         result.setValue(0);
         setOut(call, "PasswordExpired", false);
         setOut(call, "ErrorMessage", message);
-        setOut(call, "LoginSessionKey", QString());
+        setOut(call, "LoginSessionKey", unlock && retry ? unlockKey : QString());
     };
 
     if (userName.isEmpty()) {
         verifyDummyPassword(password);
-        return refuse(outcome::kFailed, QStringLiteral("Invalid user name or password."));
+        return refuse(failed, QStringLiteral("Invalid user name or password."), true);
     }
     if (lock.locked)
         return refuse(outcome::kLocked, lockedMessage(policy, lock.lockedUntil));
 
     const UserRow user = readUser(db, userName);
+    // Only the user of the open session may unlock it.
+    const bool mayTry = user.found && (!unlock || openSessionUser(db, unlockKey) == userName);
     bool accepted = false;
-    if (user.found)
+    if (mayTry)
         accepted = verifyPassword(user.stored, password);
     else
         verifyDummyPassword(password);
@@ -181,12 +204,22 @@ void loginProcedure(ProcedureContext &context, StoredProcCall &call)
                           QStringLiteral("Invalid user name or password. ")
                               + lockedMessage(policy, until));
         }
-        return refuse(outcome::kFailed, QStringLiteral("Invalid user name or password."));
+        return refuse(failed, QStringLiteral("Invalid user name or password."), true);
     }
     if (hasNoEmployee(user.perNo)) {
         return refuse(outcome::kNoEmployee,
                       QStringLiteral("User '%1' is not linked to an employee. See your System "
                                      "Administrator.").arg(user.userName));
+    }
+    if (unlock) {
+        history.outcome = QLatin1String(outcome::kUnlock);
+        writeLoginHistory(db, history);
+        atomic.commit();
+        result.setValue(1);
+        setOut(call, "PasswordExpired", false);
+        setOut(call, "ErrorMessage", QString());
+        setOut(call, "LoginSessionKey", unlockKey);
+        return;
     }
 
     const bool expired = user.changeNow || !user.hasChanged
@@ -240,8 +273,23 @@ void writeLoginHistoryProcedure(ProcedureContext &context, StoredProcCall &call)
     sqlite3 *db = handleOf(context.db);
     const QString userName = inText(call, "UserName").trimmed().toUpper();
     const bool success = inBool(call, "Success");
+    const QString lockKey = inText(call, "LoginSessionKey").trimmed();
     Atomic atomic(db, context.inTransaction);
     LoginHistoryRow row = historyRow(call, nowOf(context), userName);
+    if (!lockKey.isEmpty()) {
+        // The user's open session went behind the lock screen; result 1 when
+        // the key names an open session of that user.
+        call.result().setValue(0);
+        setOut(call, "LoginSessionKey", lockKey);
+        if (!success || userName.isEmpty() || openSessionUser(db, lockKey) != userName)
+            return;
+        row.outcome = QLatin1String(outcome::kLock);
+        row.sessionKey = lockKey;
+        writeLoginHistory(db, row);
+        atomic.commit();
+        call.result().setValue(1);
+        return;
+    }
     row.outcome = QLatin1String(success ? outcome::kTrustedLogin : outcome::kTrustedFailure);
     if (success && row.primaryLogin)
         row.sessionKey = NewUniqueKey();

@@ -1,6 +1,7 @@
 #include "jaillogwindow.h"
 
 #include "hotspotsplitter.h"
+#include "idlelock.h"
 #include "lookupdialog.h"
 #include "progresswindow.h"
 #include "radiogroup.h"
@@ -151,6 +152,7 @@ TfrmJailLog::~TfrmJailLog()
     // Focus moves while the window goes; its handlers must not see it.
     disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
+    delete m_idleLock;
     if (m_loginPromptsSet)
         m_modules.access.setLoginPrompts(nullptr);
     m_modules.jailLog.qrySpecificJailLog().AfterPost = nullptr;
@@ -627,6 +629,7 @@ void TfrmJailLog::FormCreate()
         SupervisorSorter = sorter(grdSupervisorLog, data.qrySupervisorLog());
         UpdateActions();
         m_actionUpdates.start();
+        m_idleLock = new TIdleLock(*this, m_modules.access, [this] { LogOutFromLock(); });
     } catch (const std::exception &e) {
         closeConfigurationTables();
         userInteraction().error(errorMessage(e)
@@ -756,6 +759,8 @@ void TfrmJailLog::Terminate(int exitCode)
 {
     m_terminated = true;
     m_actionUpdates.stop();
+    if (m_idleLock)
+        m_idleLock->stop();
     if (m_services.terminate)
         m_services.terminate(exitCode);
     else if (QThread::currentThread()->loopLevel() > 0)
@@ -785,6 +790,8 @@ void TfrmJailLog::FormShow()
         data.qrySupervisorLog().first();
     tmrBlinkWatchDue.start();
     tmrActivityLog.start();
+    if (m_idleLock)
+        m_idleLock->start();
 }
 
 TLogPage TfrmJailLog::ActivePage() const
@@ -980,8 +987,10 @@ void TfrmJailLog::refreshEntryViews()
         m_entryViewsFailed = false;
     } catch (const std::exception &e) {
         m_entryViewsFailed = true;
-        userInteraction().warning(
-            errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrActivityLogTimer"));
+        // Behind the lock the next refresh after the unlock tells it.
+        const QString where = QStringLiteral(" / procedure: TfrmJailLog.tmrActivityLogTimer");
+        if (!Locked())
+            userInteraction().warning(errorMessage(e) + where);
     }
 }
 
@@ -998,8 +1007,9 @@ void TfrmJailLog::refreshWatchList()
         m_watchListFailed = false;
     } catch (const std::exception &e) {
         m_watchListFailed = true;
-        userInteraction().warning(
-            errorMessage(e) + QStringLiteral(" / procedure: TfrmJailLog.tmrBlinkWatchDueTimer"));
+        const QString where = QStringLiteral(" / procedure: TfrmJailLog.tmrBlinkWatchDueTimer");
+        if (!Locked())
+            userInteraction().warning(errorMessage(e) + where);
     }
 }
 
@@ -1201,7 +1211,7 @@ void TfrmJailLog::UpdateActions()
 
 bool TfrmJailLog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && !Locked()) {
         auto *target = static_cast<QWidget *>(watched);
         // Keys typed into the search area are its own, whatever has the focus.
         if (target->window() == this && !isInSearchArea(target)) {
@@ -1396,8 +1406,33 @@ void TfrmJailLog::miAboutClick()
     }
 }
 
+bool TfrmJailLog::Locked() const
+{
+    return m_idleLock && m_idleLock->Locked();
+}
+
+void TfrmJailLog::LogOutFromLock()
+{
+    if (m_terminated)
+        return;
+    try {
+        m_modules.jailLog.WriteJailLogTransLog({}, {}, {},
+                                               QStringLiteral("Close Jail Log (locked)"),
+                                               QStringLiteral("JBLOG"), etLogOut);
+        m_modules.access.Logout();
+    } catch (const std::exception &e) {
+        // The officer leaves either way; the session must not stay open.
+        userInteraction().error(errorMessage(e)
+                                + QStringLiteral(" Procedure: TfrmJailLog.LogOutFromLock"));
+    }
+    Terminate(0);
+}
+
 void TfrmJailLog::closeEvent(QCloseEvent *event)
 {
+    // Closing a locked window is logging out, never a way around the lock.
+    if (Locked())
+        LogOutFromLock();
     tmrBlinkWatchDue.stop();
     tmrActivityLog.stop();
     tmrCloseWatchDetails.stop();

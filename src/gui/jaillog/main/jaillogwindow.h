@@ -16,6 +16,7 @@
 class CodeColorResolver;
 class LoginDialogsHolder;
 class THotSpotSplitter;
+class TIdleLock;
 class LinkedInmatesExpander;
 class LoginPrompts;
 class LogGridModel;
@@ -119,6 +120,13 @@ public:
     bool BlinkWatchDue() const { return FBlinkWatchDue; }
     int RefreshWatchDueCounter() const { return FRefreshWatchDueCounter; }
 
+    // --- idle lock: after the installation's idle time the data goes behind
+    // a lock screen that only the officer's password lifts
+    TIdleLock *IdleLock() const { return m_idleLock; }
+    // While true, timers raise nothing over the lock screen; the watch alerts
+    // ask here too and catch up when IdleLock() reports the unlock.
+    bool Locked() const;
+
     // --- commands of this window
     void actFindExecute();
     void actExitExecute();
@@ -207,6 +215,7 @@ private:
     bool chooseDorm(bool required);
     void closeConfigurationTables();
     void Terminate(int exitCode);
+    void LogOutFromLock();
 
     void refreshEntryViews();
     void refreshWatchList();
@@ -232,6 +241,7 @@ private:
     std::unique_ptr<LinkedInmatesExpander> m_supervisorExpander;
     std::unique_ptr<LinkedInmatesExpander> m_watchExpander;
     QTimer m_actionUpdates;
+    TIdleLock *m_idleLock = nullptr;
 
     bool m_terminated = false;
     bool m_shown = false;
