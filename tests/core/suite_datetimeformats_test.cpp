@@ -19,6 +19,11 @@ struct FormatCase
     const char *qt;
 };
 
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.site;
+}
+
 class SiteFormat : public ::testing::TestWithParam<FormatCase>
 {};
 
@@ -161,6 +166,11 @@ struct ReadCase
     const char *text;
     QDate date;  // invalid: not a date
 };
+
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.text;
+}
 
 class ReadingDates : public ::testing::TestWithParam<ReadCase>
 {};

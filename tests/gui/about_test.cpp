@@ -273,6 +273,11 @@ struct NamingCase
     const char *module;  // "Module" in About, the splash's first line
 };
 
+void PrintTo(const NamingCase &c, std::ostream *os)
+{
+    *os << c.group << " / " << c.module;
+}
+
 class AboutAndSplash : public testing::TestWithParam<NamingCase>
 {
 protected:

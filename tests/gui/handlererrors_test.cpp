@@ -122,6 +122,11 @@ struct HandlerErrorCase
     const char *message;
 };
 
+void PrintTo(const HandlerErrorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 void throwLockError()
 {
     throw EQvDBLockError(QStringLiteral("The record is in use by OFFICER2 on WS-07."));

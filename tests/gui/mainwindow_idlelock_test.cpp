@@ -129,6 +129,11 @@ struct Input
     std::function<void(TfrmJailLog &)> give;
 };
 
+void PrintTo(const Input &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class IdleLockInput : public IdleLockDemo, public ::testing::WithParamInterface<Input>
 {};
 
@@ -250,6 +255,11 @@ struct Setting
     const char *value;
     int minutes;  // 0: never locks
 };
+
+void PrintTo(const Setting &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class IdleLockSetting : public IdleLockDemo, public ::testing::WithParamInterface<Setting>
 {};
