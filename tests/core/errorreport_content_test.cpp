@@ -347,7 +347,7 @@ TEST_F(ErrorReporterFixture, ReportCarriesIdentityFactsAndStackButNoPassword)
     EXPECT_TRUE(out.attachments.at(0).fileName.endsWith(".zip"));
     const OpenedArchive archive = openArchive(out.attachments.at(0).data, TestArchivePassword);
     ASSERT_EQ(archive.contents.size(), 2);
-    EXPECT_EQ(archive.contents.last(), "PNG-BYTES");  // the .png sorts after the .txt
+    EXPECT_EQ(archive.contents.first(), "PNG-BYTES");  // the .png sorts before the .txt
 
     const QString text = sentReport();
     const qsizetype perNo = text.indexOf("QVPerNo=000123\n");
