@@ -345,7 +345,8 @@ TEST_F(ErrorReporterFixture, ReportCarriesIdentityFactsAndStackButNoPassword)
     ASSERT_EQ(out.attachments.size(), 1);
     EXPECT_TRUE(out.attachments.at(0).fileName.startsWith(productName() + "_"));
     EXPECT_TRUE(out.attachments.at(0).fileName.endsWith(".zip"));
-    const OpenedArchive archive = openArchive(out.attachments.at(0).data, TestArchivePassword);
+    const OpenedArchive archive =
+        openArchive(out.attachments.at(0).data, TestArchivePassword);
     ASSERT_EQ(archive.contents.size(), 2);
     EXPECT_EQ(archive.contents.first(), "PNG-BYTES");  // the .png sorts before the .txt
 
