@@ -9,6 +9,7 @@ PACKAGES=(
     qt6-multimedia-dev gstreamer1.0-plugins-good
     libhunspell-dev hunspell-en-us libsndfile1-dev libchm-dev
     libsqlite3-dev libsodium-dev libcurl4-openssl-dev libboost-stacktrace-dev
+    libzip-dev
     tdsodbc unixodbc-dev postgresql
     libgtest-dev libgmock-dev libbenchmark-dev
     binutils xdg-utils

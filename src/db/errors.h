@@ -34,11 +34,21 @@ inline QString errorMessage(const std::exception &error)
     return QString::fromLocal8Bit(error.what());
 }
 
-// The settings file could not be found or lacks what the program needs.
-class ESettingsFileError : public EQvError
+// The installation or what it runs on is not as the program needs it: a settings
+// or database file missing, unreadable or not one of ours, a folder that cannot be
+// written, a full disk. The site can put it right and the program is not at fault,
+// so the user gets the plain message, never a crash report.
+class EConfigurationError : public EQvError
 {
 public:
     using EQvError::EQvError;
+};
+
+// The settings file could not be found or lacks what the program needs.
+class ESettingsFileError : public EConfigurationError
+{
+public:
+    using EConfigurationError::EConfigurationError;
 };
 
 // A failure reported by the database layer (connect, statement, procedure).
@@ -46,6 +56,13 @@ class EDatabaseError : public EQvError
 {
 public:
     using EQvError::EQvError;
+};
+
+// A statement ran past the time limit its connection sets and was stopped.
+class EStatementTimeout : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
 };
 
 // A value that does not fit the field it is entered into.

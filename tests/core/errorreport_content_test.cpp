@@ -1,6 +1,7 @@
 #include "errorreport_fakes.h"
 
 #include "core/errorreport/customerrorinfo.h"
+#include "core/errorreport/reportarchive.h"
 #include "core/errorreport/reportdestination.h"
 #include "core/errorreport/secretmask.h"
 #include "core/access/errorreportidentity.h"
@@ -132,7 +133,8 @@ TEST_P(DestinationSettings, ReadsTheMethodAndItsPort)
 INSTANTIATE_TEST_SUITE_P(
     Table, DestinationSettings,
     ::testing::Values(
-        DestinationCase{"NoFileUploadsByHttpOnPort80", {}, 4, 80, "reports.example.test/in"},
+        DestinationCase{"NoFileUploadsByHttpsOnPort443", {}, 5, 443,
+                        "reports.example.test/in"},
         DestinationCase{"MethodZero", "[ErrorReporting]\nMethod=0\n", 0, 80,
                         "reports.example.test/in"},
         DestinationCase{"HttpsDefaultsTo443", "[ErrorReporting]\nMethod=5\nURL=h/x\n", 5, 443,
@@ -142,9 +144,119 @@ INSTANTIATE_TEST_SUITE_P(
         DestinationCase{"PortAsWritten", "[ErrorReporting]\nMethod=4\nWebPort=8080\n", 4, 8080,
                         "reports.example.test/in"},
         DestinationCase{"UnknownMethodKeepsTheDefault",
-                        "[ErrorReporting]\nMethod=9\nURL=elsewhere\n", 4, 80,
+                        "[ErrorReporting]\nMethod=9\nURL=elsewhere\n", 5, 443,
                         "reports.example.test/in"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// --- transport ---------------------------------------------------------------
+
+struct PlanCase
+{
+    const char *name;
+    int method;
+    bool allowUnencrypted;
+    int smtpPort;
+    int webPort;
+    bool refused;
+    QString scheme;
+    int port;
+    bool tlsRequired;
+};
+
+class TransportPlans : public ::testing::TestWithParam<PlanCase>
+{};
+
+TEST_P(TransportPlans, EncryptedUnlessPlainIsAllowed)
+{
+    const PlanCase &c = GetParam();
+    ReportDestination d;
+    d.method = c.method;
+    d.allowUnencrypted = c.allowUnencrypted;
+    d.smtpPort = c.smtpPort;
+    d.webPort = c.webPort;
+    const TransportPlan plan = transportPlan(d);
+    EXPECT_EQ(plan.refused, c.refused);
+    if (c.refused)
+        return;
+    EXPECT_EQ(plan.scheme, c.scheme);
+    EXPECT_EQ(plan.port, c.port);
+    EXPECT_EQ(plan.tlsRequired, c.tlsRequired);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransportPlans,
+    ::testing::Values(
+        PlanCase{"OffSendsNothing", 0, true, 25, 80, true, {}, 0, false},
+        PlanCase{"MailProgram", 1, false, 25, 80, false, "mail-program", 0, false},
+        PlanCase{"SmtpServerNeedsStartTls", 2, false, 25, 80, false, "smtp", 0, true},
+        PlanCase{"SmtpServerPlainAllowed", 2, true, 25, 80, false, "smtp", 0, false},
+        PlanCase{"SmtpClientNeedsStartTls", 3, false, 587, 80, false, "smtp", 587, true},
+        PlanCase{"SmtpClientPlainAllowed", 3, true, 25, 80, false, "smtp", 25, false},
+        PlanCase{"SmtpClientImplicitTls", 3, true, 465, 80, false, "smtps", 465, true},
+        PlanCase{"HttpBecomesHttpsOn443", 4, false, 25, 80, false, "https", 443, true},
+        PlanCase{"HttpOnItsOwnPortBecomesHttps", 4, false, 25, 8080, false, "https", 8080,
+                 true},
+        PlanCase{"HttpPlainAllowed", 4, true, 25, 80, false, "http", 80, false},
+        PlanCase{"Https", 5, false, 25, 443, false, "https", 443, true},
+        PlanCase{"HttpsStaysHttpsWhenPlainIsAllowed", 5, true, 25, 443, false, "https", 443,
+                 true},
+        PlanCase{"FtpNeedsAuthTls", 6, false, 25, 21, false, "ftp", 21, true},
+        PlanCase{"FtpPlainAllowed", 6, true, 25, 21, false, "ftp", 21, false},
+        PlanCase{"UnknownMethodRefused", 7, true, 25, 80, true, {}, 0, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DestinationSettingsFile, PlainTransportAndTheArchivePasswordAreTheInstallations)
+{
+    QTemporaryDir dir;
+    ReportInstallation installation;
+    installation.archivePassword = "{00000000-0000-0000-0000-000000000001}";
+    ReportDestination d = readDestination(dir.path(), installation, "jaillog");
+    EXPECT_FALSE(d.allowUnencrypted);
+    EXPECT_EQ(d.archivePassword, installation.archivePassword);
+
+    writeFile(dir.filePath("ErrorReporting.ini"),
+              "[ErrorReporting]\nMethod=4\nAllowUnencrypted=1\n"
+              "ArchivePassword= " + QByteArray(TestArchivePassword) + " \n");
+    d = readDestination(dir.path(), installation, "jaillog");
+    EXPECT_TRUE(d.allowUnencrypted);
+    EXPECT_EQ(d.archivePassword, TestArchivePassword);
+    EXPECT_TRUE(d.secrets().contains(TestArchivePassword));
+}
+
+// --- archive -----------------------------------------------------------------
+
+TEST(ReportArchive, EntriesAreAes256AndOpenOnlyWithThePassword)
+{
+    const QByteArray text = "Error report: jaillog\nQVUserName=BOB\n";
+    const QByteArray picture("\x89PNG\r\n\x1a\n", 8);
+    const QByteArray zip = encryptedArchive(
+        {{"jaillog_1.txt", "text/plain", text}, {"jaillog_1.png", "image/png", picture}},
+        TestArchivePassword);
+    EXPECT_FALSE(zip.contains("QVUserName"));
+
+    const struct
+    {
+        const char *password;
+        int readable;
+    } cases[] = {{TestArchivePassword, 2},
+                 {nullptr, 0},
+                 {"{6F9619FF-8B86-D011-B42D-00C04FC964FE}", 0}};
+    for (const auto &c : cases) {
+        const OpenedArchive archive = openArchive(zip, c.password);
+        ASSERT_TRUE(archive.listed);
+        EXPECT_EQ(archive.methods, QList<zip_uint16_t>({ZIP_EM_AES_256, ZIP_EM_AES_256}));
+        EXPECT_EQ(archive.contents.size(), c.readable) << (c.password ? c.password : "none");
+        EXPECT_EQ(archive.unreadable, 2 - c.readable);
+        if (c.readable) {
+            EXPECT_EQ(archive.contents.value("jaillog_1.txt"), text);
+            EXPECT_EQ(archive.contents.value("jaillog_1.png"), picture);
+        }
+    }
+    EXPECT_TRUE(isArchivePassword(TestArchivePassword));
+    for (const char *no : {"", "secret", "6F9619FF-8B86-D011-B42D-00C04FC964FF",
+                           "{6F9619FF-8B86-D011-B42D-00C04FC964FZ}"})
+        EXPECT_FALSE(isArchivePassword(no)) << no;
+}
 
 // --- masking -----------------------------------------------------------------
 
@@ -180,7 +292,8 @@ protected:
                   "[DataProvider]\nConnStr=Driver=SQLITE;Database=/j.db;Password=Conn-Pw-771\n"
                   "[SQL]\nUsername=sa\nPassword=Sql-Pw-772\n");
         writeIni("Method=3\nSMTPHost=mail.test\nSMTPUserID=reporter\n"
-                 "SMTPPassword=Smtp-Pw-773\nWebPassword=Web-Pw-774\n");
+                 "SMTPPassword=Smtp-Pw-773\nWebPassword=Web-Pw-774\n"
+                 "ArchivePassword=" + QByteArray(TestArchivePassword) + "\n");
         m_savedNames = errorReportIdentity().fieldNames;
         m_savedValues = errorReportIdentity().fieldValues;
     }
@@ -200,11 +313,18 @@ protected:
         return {m_dir.path(), m_dir.filePath("Tessaryn.ini"), m_dir.filePath("crashes"), {}};
     }
 
+    // The report text out of the sent archive.
     QString sentReport() const
     {
-        return transport.reports.isEmpty()
-                   ? QString()
-                   : QString::fromUtf8(transport.reports.last().attachments.at(0).data);
+        if (transport.reports.isEmpty())
+            return {};
+        const OpenedArchive archive =
+            openArchive(transport.reports.last().attachments.at(0).data, TestArchivePassword);
+        for (auto it = archive.contents.begin(); it != archive.contents.end(); ++it) {
+            if (it.key().endsWith(".txt"))
+                return QString::fromUtf8(it.value());
+        }
+        return {};
     }
 
     QTemporaryDir m_dir;
@@ -232,9 +352,13 @@ TEST_F(ErrorReporterFixture, ReportCarriesIdentityFactsAndStackButNoPassword)
     ASSERT_EQ(transport.reports.size(), 1);
     const OutgoingReport &out = transport.reports.first();
     EXPECT_EQ(out.subject, "Technical support from: " + productName());
-    ASSERT_EQ(out.attachments.size(), 2);
-    EXPECT_EQ(out.attachments.at(1).data, "PNG-BYTES");
+    ASSERT_EQ(out.attachments.size(), 1);
     EXPECT_TRUE(out.attachments.at(0).fileName.startsWith(productName() + "_"));
+    EXPECT_TRUE(out.attachments.at(0).fileName.endsWith(".zip"));
+    const OpenedArchive archive =
+        openArchive(out.attachments.at(0).data, TestArchivePassword);
+    ASSERT_EQ(archive.contents.size(), 2);
+    EXPECT_EQ(archive.contents.first(), "PNG-BYTES");  // the .png sorts before the .txt
 
     const QString text = sentReport();
     const qsizetype perNo = text.indexOf("QVPerNo=000123\n");
@@ -332,6 +456,20 @@ INSTANTIATE_TEST_SUITE_P(
                    false, lockText},
         IgnoreCase{"SubclassOfTheLockError",
                    [](ErrorReporter &r) { r.report(SpecialLockError("other")); }, true, {}},
+        IgnoreCase{"ConfigurationError",
+                   [](ErrorReporter &r) {
+                       r.report(EConfigurationError("The database file '/j/x.db' is empty"));
+                   },
+                   false, "The database file '/j/x.db' is empty"},
+        IgnoreCase{"SettingsFileError",
+                   [](ErrorReporter &r) {
+                       try {
+                           throw ESettingsFileError("Tessaryn.ini not found.");
+                       } catch (...) {
+                           r.reportCurrentException();
+                       }
+                   },
+                   false, "Tessaryn.ini not found."},
         IgnoreCase{"DatabaseError", [](ErrorReporter &r) { r.report(EDatabaseError("x")); },
                    true, {}},
         IgnoreCase{"UnknownKind",
@@ -352,6 +490,21 @@ TEST_F(ErrorReporterFixture, MethodZeroShowsTheDialogButSendsNothing)
     EXPECT_EQ(reporter.report(EQvError("boom")), ErrorReporter::Outcome::NotSent);
     EXPECT_EQ(presenter.shown.size(), 1);
     EXPECT_TRUE(transport.reports.isEmpty());
+}
+
+TEST_F(ErrorReporterFixture, WithoutAnArchivePasswordNothingIsSentAndTheUserIsTold)
+{
+    for (const QByteArray &entry : {QByteArray(), QByteArray("ArchivePassword=secret\n")}) {
+        writeIni("Method=5\nURL=reports.test/in\n" + entry);
+        presenter.failures.clear();
+        ErrorReporter reporter(config(), &presenter, &transport);
+        EXPECT_EQ(reporter.report(EQvError("boom " + QString::fromLatin1(entry))),
+                  ErrorReporter::Outcome::SendFailed);
+        EXPECT_TRUE(transport.reports.isEmpty());
+        ASSERT_EQ(presenter.failures.size(), 1);
+        EXPECT_TRUE(presenter.failures.first().contains("ArchivePassword"));
+        EXPECT_FALSE(presenter.failures.first().contains("secret"));
+    }
 }
 
 TEST_F(ErrorReporterFixture, UnsentWhenTheUserUnticksSendAndTerminateEndsTheProgram)

@@ -26,7 +26,9 @@ TEST(FatalSignal, TheCrashFileIsFoundNamedAndReportedOnce)
     ScopedRecordingInteraction ui;
     FakePresenter presenter;
     RecordingTransport transport;
-    ErrorReporter reporter({{}, {}, crashes, {}}, &presenter, &transport);
+    ReportInstallation installation;
+    installation.archivePassword = TestArchivePassword;
+    ErrorReporter reporter({{}, {}, crashes, installation}, &presenter, &transport);
     EXPECT_EQ(reporter.reportSavedCrashes(), 1);
     EXPECT_EQ(reporter.reportSavedCrashes(), 0);  // the file is gone
 
@@ -37,7 +39,10 @@ TEST(FatalSignal, TheCrashFileIsFoundNamedAndReportedOnce)
     EXPECT_TRUE(report.stack.join('\n').contains("crashNow"));
     EXPECT_TRUE(report.stack.join('\n').contains("crashHelperMain"));
     ASSERT_EQ(transport.reports.size(), 1);
-    const QString text = QString::fromUtf8(transport.reports.first().attachments.at(0).data);
+    const OpenedArchive archive =
+        openArchive(transport.reports.first().attachments.at(0).data, TestArchivePassword);
+    ASSERT_EQ(archive.contents.size(), 1);
+    const QString text = QString::fromUtf8(archive.contents.first());
     EXPECT_TRUE(text.contains("== Modules =="));
     EXPECT_TRUE(text.contains("jl_crash_helper"));
 }

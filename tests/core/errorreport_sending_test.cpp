@@ -54,6 +54,7 @@ TEST(ReportSending, HttpPostsTheReportWithTheLogin)
     LoopbackReceiver receiver(LoopbackReceiver::Protocol::Http);
     ReportDestination d = destination(ReportDestination::Http);
     d.url = "127.0.0.1/reports/in";
+    d.allowUnencrypted = true;  // the receiver speaks no TLS
     d.webPort = receiver.port();
     d.webUser = "uploader";
     d.webPassword = "Web-Pw-1";
@@ -92,6 +93,7 @@ TEST(ReportSending, SmtpClientLogsInAndMailsTheAttachments)
     LoopbackReceiver receiver(LoopbackReceiver::Protocol::Smtp);
     ReportDestination d = destination(ReportDestination::SmtpClient);
     d.smtpHost = "127.0.0.1";
+    d.allowUnencrypted = true;  // the receiver speaks no TLS
     d.smtpPort = receiver.port();
     d.smtpUserId = "mailer";
     d.smtpPassword = "Smtp-Pw-2";
@@ -116,6 +118,7 @@ TEST(ReportSending, SmtpServerDeliversToTheDomainsMailExchangerWithoutLogin)
     LoopbackReceiver receiver(LoopbackReceiver::Protocol::Smtp);
     ReportDestination d = destination(ReportDestination::SmtpServer);
     d.smtpUserId = "unused";
+    d.allowUnencrypted = true;  // the receiver speaks no TLS
     d.smtpPassword = "Smtp-Pw-3";
 
     const SendResult result = transport(receiver.port()).send(d, sampleReport());
@@ -131,6 +134,7 @@ TEST(ReportSending, FtpUploadsEachAttachmentIntoTheFolder)
     LoopbackReceiver receiver(LoopbackReceiver::Protocol::Ftp);
     ReportDestination d = destination(ReportDestination::Ftp);
     d.url = "127.0.0.1/incoming";
+    d.allowUnencrypted = true;  // the receiver speaks no TLS
     d.webPort = receiver.port();
     d.webUser = "ftpuser";
     d.webPassword = "Ftp-Pw-4";
@@ -146,6 +150,58 @@ TEST(ReportSending, FtpUploadsEachAttachmentIntoTheFolder)
     EXPECT_EQ(files.at(1).name, "jaillog_2026-01-02_03-04-05.png");
     EXPECT_EQ(receiver.authentication(), "Ftp-Pw-4");
     EXPECT_TRUE(receiver.transcript().contains("CWD incoming"));
+}
+
+TEST(ReportSending, PlainHttpIsSentOverTlsUnlessTheInstallationAllowsIt)
+{
+    LoopbackReceiver receiver(LoopbackReceiver::Protocol::Raw);
+    ReportDestination d = destination(ReportDestination::Http);
+    d.url = "127.0.0.1/in";
+    d.webPort = receiver.port();
+
+    const SendResult result = transport().send(d, sampleReport());
+
+    EXPECT_FALSE(result.sent);
+    ASSERT_TRUE(receiver.waitForDelivery());
+    EXPECT_EQ(quint8(receiver.deliveries().first().content.at(0)), 0x16);  // TLS handshake
+}
+
+// Servers that cannot switch to TLS get neither the login nor the report.
+TEST(ReportSending, WithoutTlsSmtpAndFtpSendNothingUnlessTheInstallationAllowsIt)
+{
+    {
+        LoopbackReceiver receiver(LoopbackReceiver::Protocol::Smtp);
+        ReportDestination d = destination(ReportDestination::SmtpClient);
+        d.smtpHost = "127.0.0.1";
+        d.smtpPort = receiver.port();
+        d.smtpUserId = "mailer";
+        d.smtpPassword = "Smtp-Pw-6";
+        const SendResult result = transport().send(d, sampleReport());
+        EXPECT_FALSE(result.sent);
+        EXPECT_TRUE(receiver.authentication().isEmpty());
+        EXPECT_FALSE(receiver.transcript().contains("MAIL FROM"));
+        EXPECT_TRUE(receiver.deliveries().isEmpty());
+    }
+    {
+        LoopbackReceiver receiver(LoopbackReceiver::Protocol::Smtp);
+        ReportDestination d = destination(ReportDestination::SmtpServer);
+        const SendResult result = transport(receiver.port()).send(d, sampleReport());
+        EXPECT_FALSE(result.sent);
+        EXPECT_FALSE(receiver.transcript().contains("MAIL FROM"));
+    }
+    {
+        LoopbackReceiver receiver(LoopbackReceiver::Protocol::Ftp);
+        ReportDestination d = destination(ReportDestination::Ftp);
+        d.url = "127.0.0.1/incoming";
+        d.webPort = receiver.port();
+        d.webUser = "ftpuser";
+        d.webPassword = "Ftp-Pw-7";
+        const SendResult result = transport().send(d, sampleReport());
+        EXPECT_FALSE(result.sent);
+        EXPECT_TRUE(receiver.authentication().isEmpty());
+        EXPECT_FALSE(receiver.transcript().contains("PASS"));
+        EXPECT_TRUE(receiver.deliveries().isEmpty());
+    }
 }
 
 TEST(ReportSending, AnUnreachableServerIsAFailureNamingNoPassword)

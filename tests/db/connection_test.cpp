@@ -63,7 +63,7 @@ TEST(Connection, BadTargetsGiveClearErrorsAndWriteNothing)
         try {
             db.open();
             ADD_FAILURE() << "opened " << c.connectString.toStdString();
-        } catch (const EDatabaseError &e) {
+        } catch (const EConfigurationError &e) {
             EXPECT_TRUE(e.message().contains(c.expected))
                 << c.connectString.toStdString() << " -> " << e.message().toStdString();
         }
@@ -278,7 +278,7 @@ TEST(Connection, LooksUpItsConnectionStringOnEveryOpen)
     db.close();
 
     db.setProgramName("");  // the string is cleared: nothing to connect to
-    EXPECT_THROW(db.open(), EDatabaseError);
+    EXPECT_THROW(db.open(), EConfigurationError);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "core/jaillog/data/jailcfg.h"
 #include "core/suite/mastcfg.h"
 #include "core/suite/sharedini.h"
+#include "core/ui/recordinginteraction.h"
+#include "db/errors.h"
 #include "gui/startup/applicationinfo.h"
 #include "gui/jaillog/main/jaillogwindow.h"
 #include "gui/startup/jaillogstartup.h"
@@ -70,6 +72,8 @@ protected:
         TJailLogStartupSteps s;
         auto maker = [this, failAt](const QString &what) {
             see(what);
+            if (what == failAt && configurationFault)
+                throw EConfigurationError("The database file '/j/Data/jaillog.db' is empty");
             if (what == failAt)
                 throw std::runtime_error("Cannot connect to " + what.toStdString());
         };
@@ -93,6 +97,7 @@ protected:
     jl::errorreport::ErrorReporter *m_previous = nullptr;
     std::vector<SeenStep> seen;
     bool mainSawSplash = true;
+    bool configurationFault = false;
 };
 
 TEST_F(StartupSequence, SixStepsInOrderWithTheirCaptionsAndCutOffPositions)
@@ -144,6 +149,25 @@ TEST_P(StartupFailure, LeavesNoSplashAndGivesExactlyOneReport)
     EXPECT_EQ(seen.back().what, failAt);
     EXPECT_EQ(dtmAccess, nullptr);
     EXPECT_EQ(dtmJailLog, nullptr);
+}
+
+// The installation's fault: the plain message, no report of the program.
+TEST_P(StartupFailure, OfTheConfigurationIsAPlainMessageNotAReport)
+{
+    ScopedRecordingInteraction ui;
+    configurationFault = true;
+    const QString failAt = QString::fromLatin1(GetParam());
+    {
+        TJailLogStartup startup(steps(failAt));
+        EXPECT_EQ(startup.Run(), 1);
+        EXPECT_TRUE(startup.Terminated());
+        EXPECT_EQ(frmSplash, nullptr);
+    }
+    EXPECT_TRUE(m_presenter.messages.isEmpty());
+    ASSERT_EQ(ui.prompts().size(), 1);
+    EXPECT_EQ(ui.prompts().first().messageKind, UserInteraction::MessageKind::Error);
+    EXPECT_EQ(ui.prompts().first().text, "The database file '/j/Data/jaillog.db' is empty");
+    EXPECT_EQ(seen.back().what, failAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, StartupFailure,

@@ -1,6 +1,7 @@
 #include "errorreporter.h"
 
 #include "customerrorinfo.h"
+#include "reportarchive.h"
 #include "secretmask.h"
 
 #include "core/ui/userinteraction.h"
@@ -71,6 +72,9 @@ ErrorReporter::ErrorReporter(ErrorReporterConfig config, ReportPresenter *presen
 {
     m_ignore.add<EDBEditError>();
     m_ignore.add<EQvDBLockError>();
+    // The installation's faults, for the site to put right: plain messages.
+    m_ignore.add<EConfigurationError>();
+    m_ignore.add<ESettingsFileError>();
 }
 
 ReportDestination ErrorReporter::destination() const
@@ -170,13 +174,14 @@ ErrorReporter::Outcome ErrorReporter::present(ErrorReport report)
         OutgoingReport outgoing;
         outgoing.subject = destination.subject;
         outgoing.body = destination.message;
-        outgoing.attachments << Attachment{report.fileName(),
-                                           QStringLiteral("text/plain; charset=utf-8"),
-                                           report.text().toUtf8()};
+        QList<Attachment> files;
+        files << Attachment{report.fileName(), QStringLiteral("text/plain; charset=utf-8"),
+                            report.text().toUtf8()};
         if (choice.attachScreenshot && !screenshot.isEmpty())
-            outgoing.attachments << Attachment{report.fileName(QStringLiteral("png")),
-                                               QStringLiteral("image/png"), screenshot};
-        const SendResult result = m_transport->send(destination, outgoing);
+            files << Attachment{report.fileName(QStringLiteral("png")),
+                                QStringLiteral("image/png"), screenshot};
+        const SendResult result = sendArchived(destination, report.fileName(QStringLiteral("zip")),
+                                               files, outgoing);
         outcome = result.sent ? Outcome::Sent : Outcome::SendFailed;
         if (!result.sent && m_presenter)
             m_presenter->sendFailed(result.failure);
@@ -184,6 +189,28 @@ ErrorReporter::Outcome ErrorReporter::present(ErrorReport report)
     if (choice.terminate && m_terminate)
         m_terminate();
     return outcome;
+}
+
+SendResult ErrorReporter::sendArchived(const ReportDestination &destination,
+                                       const QString &archiveName, const QList<Attachment> &files,
+                                       OutgoingReport &outgoing)
+{
+    // The report holds the workstation's details: it leaves only encrypted,
+    // under the installation's password, never one the program carries.
+    if (!isArchivePassword(destination.archivePassword)) {
+        return {false, QStringLiteral("The error report was not sent: the installation "
+                                      "sets no password for the report archive "
+                                      "(ArchivePassword in %1, a GUID in braces).")
+                           .arg(QLatin1String(DestinationFileName))};
+    }
+    try {
+        outgoing.attachments << Attachment{archiveName, QStringLiteral("application/zip"),
+                                           encryptedArchive(files,
+                                                            destination.archivePassword)};
+    } catch (const EQvError &e) {
+        return {false, e.message()};
+    }
+    return m_transport->send(destination, outgoing);
 }
 
 ErrorReporter *errorReporter()

@@ -78,6 +78,9 @@ public:
 private:
     Outcome present(ErrorReport report);
     Outcome showPlain(const QString &message);
+    // Packs the files into the password-protected archive and sends it.
+    SendResult sendArchived(const ReportDestination &destination, const QString &archiveName,
+                            const QList<Attachment> &files, OutgoingReport &outgoing);
 
     ErrorReporterConfig m_config;
     ReportPresenter *m_presenter;

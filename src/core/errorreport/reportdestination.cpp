@@ -11,7 +11,7 @@ namespace jl::errorreport {
 QStringList ReportDestination::secrets() const
 {
     QStringList list;
-    for (const QString &s : {smtpPassword, webPassword}) {
+    for (const QString &s : {smtpPassword, webPassword, archivePassword}) {
         if (!s.isEmpty())
             list << s;
     }
@@ -22,7 +22,7 @@ ReportDestination defaultDestination(const ReportInstallation &installation,
                                      const QString &productName)
 {
     ReportDestination d;
-    d.method = ReportDestination::Http;
+    d.method = ReportDestination::Https;
     d.emailDestAddress = installation.supportMailbox;
     d.subject = QStringLiteral("Technical support from: ") + productName;
     d.message = QStringLiteral("An untrapped exception occured, see attached log and "
@@ -30,8 +30,9 @@ ReportDestination defaultDestination(const ReportInstallation &installation,
     d.smtpFrom = installation.noReplySender;
     d.smtpHost = installation.supportMailServer;
     d.url = installation.reportUrl;
-    d.webPort = 80;
+    d.webPort = 443;
     d.mailProgram = installation.mailProgram;
+    d.archivePassword = installation.archivePassword;
     return d;
 }
 
@@ -71,7 +72,55 @@ ReportDestination readDestination(const QString &folder,
                                                                : 80;
     d.webPort = ini.readInteger(s, QStringLiteral("WebPort"), defaultPort);
     d.mailProgram = ini.readString(s, QStringLiteral("MailProgram"), d.mailProgram);
+    d.allowUnencrypted = ini.readInteger(s, QStringLiteral("AllowUnencrypted"), 0) != 0;
+    d.archivePassword = ini.readString(s, QStringLiteral("ArchivePassword"), d.archivePassword)
+                            .trimmed();
     return d;
+}
+
+TransportPlan transportPlan(const ReportDestination &d)
+{
+    TransportPlan plan;
+    const bool plain = d.allowUnencrypted;
+    switch (d.method) {
+    case ReportDestination::Off:
+        plan.refused = true;
+        plan.refusal = QStringLiteral("Sending is off.");
+        break;
+    case ReportDestination::MailProgram:
+        // The user's own mail program sends it; the archive is encrypted anyway.
+        plan.scheme = QStringLiteral("mail-program");
+        break;
+    case ReportDestination::SmtpServer:
+        plan.scheme = QStringLiteral("smtp");
+        plan.tlsRequired = !plain;
+        break;
+    case ReportDestination::SmtpClient:
+        plan.port = d.smtpPort > 0 ? d.smtpPort : 25;
+        plan.scheme = plan.port == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp");
+        plan.tlsRequired = plan.port == 465 || !plain;
+        break;
+    case ReportDestination::Http:
+        plan.scheme = plain ? QStringLiteral("http") : QStringLiteral("https");
+        plan.port = !plain && d.webPort == 80 ? 443 : d.webPort;
+        plan.tlsRequired = !plain;
+        break;
+    case ReportDestination::Https:
+        plan.scheme = QStringLiteral("https");
+        plan.port = d.webPort;
+        plan.tlsRequired = true;
+        break;
+    case ReportDestination::Ftp:
+        plan.scheme = QStringLiteral("ftp");
+        plan.port = d.webPort;
+        plan.tlsRequired = !plain;
+        break;
+    default:
+        plan.refused = true;
+        plan.refusal = QStringLiteral("Unknown sending method %1.").arg(d.method);
+        break;
+    }
+    return plan;
 }
 
 } // namespace jl::errorreport

@@ -12,6 +12,9 @@ struct ReportInstallation
     QString noReplySender;
     QString supportMailServer;
     QString reportUrl;
+    // The report archive's password (a GUID in braces) where the site sets it
+    // for every workstation; "ArchivePassword" in the settings file wins.
+    QString archivePassword;
     // How the workstation's mail program is started: program and arguments,
     // split like a command line, with %TO%, %SUBJECT%, %BODY% and %ATTACH%
     // standing for whole arguments. %ATTACH% repeats its argument (and the one
@@ -47,6 +50,11 @@ struct ReportDestination
     QString webPassword;
     int webPort = 80;
     QString mailProgram;
+    // "AllowUnencrypted=1": plain HTTP, FTP and SMTP as written; otherwise each
+    // is upgraded to its encrypted form or not used.
+    bool allowUnencrypted = false;
+    // "ArchivePassword": reports go out only in an archive under this password.
+    QString archivePassword;
 
     bool sends() const { return method != Off; }
     bool mails() const { return method >= MailProgram && method <= SmtpClient; }
@@ -54,11 +62,26 @@ struct ReportDestination
     QStringList secrets() const;
 };
 
+// How a destination's method goes over the wire.
+struct TransportPlan
+{
+    bool refused = false;
+    QString refusal;           // for the user
+    QString scheme;            // https, http, ftp, smtp, smtps; "mail-program"
+    int port = 0;              // 0: the transport's own (mail exchangers, mail program)
+    bool tlsRequired = false;  // the connection fails rather than go on in the clear
+};
+
+// Encrypted unless the destination allows plain transport: HTTP becomes
+// HTTPS (port 80 becomes 443), FTP and SMTP must switch to TLS (AUTH TLS,
+// STARTTLS), SMTP on port 465 speaks TLS from the start.
+TransportPlan transportPlan(const ReportDestination &destination);
+
 // The name of the settings file beside the main settings file.
 inline constexpr char DestinationFileName[] = "ErrorReporting.ini";
 
 // The destination without a settings file, and for methods the program does not
-// know: upload by HTTP to the installation's address on port 80.
+// know: upload by HTTPS to the installation's address on port 443.
 ReportDestination defaultDestination(const ReportInstallation &installation,
                                      const QString &productName);
 

@@ -201,9 +201,10 @@ CurlTransport::CurlTransport(Options options, MailExchangerLookup mailExchangers
 
 SendResult CurlTransport::send(const ReportDestination &d, const OutgoingReport &report)
 {
+    const TransportPlan plan = transportPlan(d);
+    if (plan.refused)
+        return {false, plan.refusal};
     switch (d.method) {
-    case ReportDestination::Off:
-        return {false, QStringLiteral("Sending is off.")};
     case ReportDestination::MailProgram:
         return sendMailProgram(d, report);
     case ReportDestination::SmtpServer: {
@@ -212,20 +213,19 @@ SendResult CurlTransport::send(const ReportDestination &d, const OutgoingReport 
             return {false, QStringLiteral("No destination address.")};
         SendResult result{false, QStringLiteral("No mail server for ") + domain};
         for (const QString &host : m_mailExchangers(domain)) {
-            result = sendSmtp(d, report, host, m_options.mailExchangerPort, false);
+            result = sendSmtp(d, report, plan, host, m_options.mailExchangerPort, false);
             if (result.sent)
                 break;
         }
         return result;
     }
     case ReportDestination::SmtpClient:
-        return sendSmtp(d, report, d.smtpHost, d.smtpPort, true);
+        return sendSmtp(d, report, plan, d.smtpHost, plan.port, true);
     case ReportDestination::Http:
-        return sendHttp(d, report, false);
     case ReportDestination::Https:
-        return sendHttp(d, report, true);
+        return sendHttp(d, report, plan);
     case ReportDestination::Ftp:
-        return sendFtp(d, report);
+        return sendFtp(d, report, plan);
     default:
         return {false, QStringLiteral("Unknown sending method %1.").arg(d.method)};
     }
@@ -294,21 +294,24 @@ SendResult CurlTransport::sendMailProgram(const ReportDestination &d,
 }
 
 SendResult CurlTransport::sendSmtp(const ReportDestination &d, const OutgoingReport &report,
-                                   const QString &host, int port, bool authenticate)
+                                   const TransportPlan &plan, const QString &host, int port,
+                                   bool authenticate)
 {
     if (host.trimmed().isEmpty())
         return {false, QStringLiteral("No mail server.")};
     Transfer transfer(m_options, d.secrets());
     CURL *h = transfer.handle();
     QUrl url;
-    url.setScheme(QStringLiteral("smtp"));
+    url.setScheme(plan.scheme);
     url.setHost(host.trimmed());
     url.setPort(port > 0 ? port : 25);
     transfer.setUrl(url);
     if (authenticate)
         transfer.setLogin(d.smtpUserId, d.smtpPassword);
-    // Use TLS whenever the server offers it, so a login is not sent in the clear.
-    curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // STARTTLS before anything else is said, or no mail at all; where plain
+    // transport is allowed, still TLS whenever the server offers it.
+    curl_easy_setopt(h, CURLOPT_USE_SSL,
+                     long(plan.tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
 
     const QByteArray from = "<" + bareAddress(d.smtpFrom).toUtf8() + ">";
     const QByteArray to = "<" + bareAddress(d.emailDestAddress).toUtf8() + ">";
@@ -333,14 +336,13 @@ SendResult CurlTransport::sendSmtp(const ReportDestination &d, const OutgoingRep
 }
 
 SendResult CurlTransport::sendHttp(const ReportDestination &d, const OutgoingReport &report,
-                                   bool secure)
+                                   const TransportPlan &plan)
 {
     if (d.url.trimmed().isEmpty())
         return {false, QStringLiteral("No address to upload to.")};
     Transfer transfer(m_options, d.secrets());
     CURL *h = transfer.handle();
-    transfer.setUrl(uploadUrl(d.url, secure ? QStringLiteral("https") : QStringLiteral("http"),
-                              d.webPort));
+    transfer.setUrl(uploadUrl(d.url, plan.scheme, plan.port));
     transfer.setLogin(d.webUser, d.webPassword);
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     ListPtr headers;
@@ -378,7 +380,8 @@ size_t readUpload(char *buffer, size_t size, size_t count, void *user)
 
 } // namespace
 
-SendResult CurlTransport::sendFtp(const ReportDestination &d, const OutgoingReport &report)
+SendResult CurlTransport::sendFtp(const ReportDestination &d, const OutgoingReport &report,
+                                  const TransportPlan &plan)
 {
     if (d.url.trimmed().isEmpty())
         return {false, QStringLiteral("No address to upload to.")};
@@ -386,13 +389,16 @@ SendResult CurlTransport::sendFtp(const ReportDestination &d, const OutgoingRepo
         Transfer transfer(m_options, d.secrets());
         CURL *h = transfer.handle();
         // The address names the folder the files go into.
-        QUrl url = uploadUrl(d.url, QStringLiteral("ftp"), d.webPort);
+        QUrl url = uploadUrl(d.url, plan.scheme, plan.port);
         QString path = url.path();
         if (!path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
         url.setPath(path + QFileInfo(a.fileName).fileName());
         transfer.setUrl(url);
         transfer.setLogin(d.webUser, d.webPassword);
+        // AUTH TLS before the login, or no upload at all.
+        curl_easy_setopt(h, CURLOPT_USE_SSL,
+                         long(plan.tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_NONE));
         Upload upload{&a.data};
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(h, CURLOPT_READFUNCTION, &readUpload);

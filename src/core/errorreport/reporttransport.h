@@ -53,8 +53,8 @@ struct CurlOptions
     int mailExchangerPort = 25;
 };
 
-// SMTP, HTTP, HTTPS and FTP through libcurl; the mail program as a process
-// started without a shell.
+// SMTP, HTTP, HTTPS and FTP through libcurl, encrypted as transportPlan says;
+// the mail program as a process started without a shell.
 class CurlTransport : public ReportTransport
 {
 public:
@@ -74,9 +74,12 @@ public:
 private:
     SendResult sendMailProgram(const ReportDestination &d, const OutgoingReport &report);
     SendResult sendSmtp(const ReportDestination &d, const OutgoingReport &report,
-                        const QString &host, int port, bool authenticate);
-    SendResult sendHttp(const ReportDestination &d, const OutgoingReport &report, bool secure);
-    SendResult sendFtp(const ReportDestination &d, const OutgoingReport &report);
+                        const TransportPlan &plan, const QString &host, int port,
+                        bool authenticate);
+    SendResult sendHttp(const ReportDestination &d, const OutgoingReport &report,
+                        const TransportPlan &plan);
+    SendResult sendFtp(const ReportDestination &d, const OutgoingReport &report,
+                       const TransportPlan &plan);
 
     Options m_options;
     MailExchangerLookup m_mailExchangers;

@@ -12,6 +12,13 @@ void DatabaseBackend::beginTransaction()
         throw EDatabaseError(database().lastError().text());
 }
 
+void DatabaseBackend::setStatementTimeLimit(std::chrono::milliseconds limit)
+{
+    if (limit.count() > 0)
+        throw EDatabaseError(QStringLiteral("This database backend cannot limit the running "
+                                            "time of a statement."));
+}
+
 std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString,
                                              const QString &connectionName)
 {
@@ -23,9 +30,9 @@ std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString,
                                                catalog.toUpper(), connectionName);
     }
     if (driver.isEmpty()) {
-        throw EDatabaseError(QStringLiteral(
+        throw EConfigurationError(QStringLiteral(
             "The connection string names no backend (Driver=SQLITE;Database=...)."));
     }
-    throw EDatabaseError(QStringLiteral("The database backend '%1' is not supported.")
+    throw EConfigurationError(QStringLiteral("The database backend '%1' is not supported.")
                              .arg(driver));
 }

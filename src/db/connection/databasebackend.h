@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -47,10 +48,19 @@ public:
     // The time GETDATE() answers where the backend computes it itself.
     virtual void setServerClock(ServerClock clock) { Q_UNUSED(clock); }
 
+    // Each statement may run this long (0: no limit); one that runs longer is
+    // stopped and fails. Throws EDatabaseError where the backend cannot stop one.
+    virtual void setStatementTimeLimit(std::chrono::milliseconds limit);
+    // A statement starts now; its time limit counts from here.
+    virtual void startStatementClock() {}
+    // Whether the last statement was stopped by its time limit.
+    virtual bool statementTimeLimitHit() const { return false; }
+
     virtual void close() = 0;
 };
 
 // Opens the backend that a connection string names ("Driver=SQLITE;...").
-// Throws EDatabaseError with a message naming what is wrong.
+// Throws EConfigurationError naming the file and the cause when the connection
+// string or the database file is not usable, EDatabaseError otherwise.
 std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString,
                                              const QString &connectionName);

@@ -89,7 +89,7 @@ void TQvSQLDatabase::open()
         return;
     RefreshConnectString();
     if (m_connectString.isEmpty()) {
-        throw EDatabaseError(
+        throw EConfigurationError(
             m_programName.isEmpty()
                 ? QStringLiteral("The connection has no connection string.")
                 : QStringLiteral("No connection string is configured for program ID '%1'.")
@@ -99,6 +99,8 @@ void TQvSQLDatabase::open()
     m_backend->setLockTimeout(m_options.DefaultLockTimeout);
     if (m_clock)
         setServerClock(m_clock);
+    if (m_timeLimit.count() > 0)
+        m_backend->setStatementTimeLimit(m_timeLimit);
     m_inTransaction = false;
     emit afterConnect();
 }
@@ -173,6 +175,18 @@ void TQvSQLDatabase::setServerClock(ServerClock clock)
         m_backend->setServerClock(m_clock);
 }
 
+void TQvSQLDatabase::setStatementTimeLimit(std::chrono::milliseconds limit)
+{
+    m_timeLimit = limit;
+    if (m_backend)
+        m_backend->setStatementTimeLimit(limit);
+}
+
+bool TQvSQLDatabase::statementTimedOut() const
+{
+    return m_backend && m_backend->statementTimeLimitHit();
+}
+
 DatabaseBackend &TQvSQLDatabase::backend()
 {
     if (!m_backend)
@@ -199,18 +213,26 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
         throw EDatabaseError(QStringLiteral("The statement is empty."));
     emit beforeStatement();
     const SqlDialect &dialect = backend().dialect();
+    backend().startStatementClock();
+    auto fail = [&](const QSqlQuery &q, const QString &sql) {
+        if (backend().statementTimeLimitHit()) {
+            throw EStatementTimeout(
+                QStringLiteral("The statement ran longer than its time limit of %1 s and "
+                               "was stopped.\nStatement: %2")
+                    .arg(double(m_timeLimit.count()) / 1000.0)
+                    .arg(excerpt(sql)));
+        }
+        throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
+                                 .arg(q.lastError().text(), excerpt(sql)));
+    };
     auto run = [&](QSqlQuery &q, const QString &sql) {
         q.setForwardOnly(true);
-        if (!q.prepare(sql)) {
-            throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
-                                     .arg(q.lastError().text(), excerpt(sql)));
-        }
+        if (!q.prepare(sql))
+            fail(q, sql);
         for (const QString &name : jl::sql::parameterNames(sql))
             q.bindValue(QLatin1Char(':') + name, dialect.toBackend(valueOf(name)));
-        if (!q.exec()) {
-            throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
-                                     .arg(q.lastError().text(), excerpt(sql)));
-        }
+        if (!q.exec())
+            fail(q, sql);
     };
     for (int i = 0; i + 1 < backendBatch.size(); ++i) {
         QSqlQuery step(backend().database());
@@ -222,5 +244,6 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
 void TQvSQLDatabase::callProcedure(StoredProcCall &call)
 {
     emit beforeStatement();
+    backend().startStatementClock();
     backend().callProcedure(*this, call);
 }

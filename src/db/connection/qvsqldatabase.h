@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QVariant>
 
+#include <chrono>
 #include <memory>
 
 class DatabaseBackend;
@@ -78,6 +79,13 @@ public:
     // The time the server's GETDATE() answers; tests fix it.
     void setServerClock(ServerClock clock);
 
+    // Each statement may run this long, rows read included (0: no limit); one
+    // that runs longer is stopped and fails with EStatementTimeout.
+    void setStatementTimeLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds statementTimeLimit() const { return m_timeLimit; }
+    // Whether the last statement was stopped by the time limit.
+    bool statementTimedOut() const;
+
     // For the dataset layer: the open backend (opens the connection first).
     DatabaseBackend &backend();
     // The statements of a batch as the backend runs them; cached per text.
@@ -104,6 +112,7 @@ private:
     bool m_loginPrompt = false;
     bool m_inTransaction = false;
     ServerClock m_clock;
+    std::chrono::milliseconds m_timeLimit{0};
     std::unique_ptr<DatabaseBackend> m_backend;
     QHash<QString, QStringList> m_translations;
     QString m_connectionName;

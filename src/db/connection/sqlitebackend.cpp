@@ -1,5 +1,6 @@
 #include "sqlitebackend.h"
 
+#include "db/connection/databasefilecheck.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/errors.h"
 #include "db/locks/filerecordlocker.h"
@@ -28,6 +29,17 @@ sqlite3 *nativeHandle(QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+// Stops a statement once its deadline has passed. The engine calls it every
+// few thousand steps, so the clock is read rarely enough to cost nothing.
+int stopAtDeadline(void *limit)
+{
+    auto *timeLimit = static_cast<SqliteBackend::TimeLimit *>(limit);
+    if (std::chrono::steady_clock::now() < timeLimit->deadline)
+        return 0;
+    timeLimit->hit = true;
+    return 1;
+}
+
 } // namespace
 
 SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog,
@@ -37,20 +49,7 @@ SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog
     , m_connectionName(connectionName)
     , m_dialect(&jl::schema::Catalog::instance())
 {
-    const QFileInfo info(databaseFile);
-    if (databaseFile.isEmpty())
-        throw EDatabaseError(QStringLiteral(
-            "The connection string names no database file (Database=...)."));
-    if (!info.exists())
-        throw EDatabaseError(QStringLiteral("The database file '%1' does not exist.")
-                                 .arg(databaseFile));
-    if (!info.isFile() || !info.isReadable())
-        throw EDatabaseError(QStringLiteral("The database file '%1' cannot be read.")
-                                 .arg(databaseFile));
-    if (!info.isWritable())
-        throw EDatabaseError(QStringLiteral(
-            "The database file '%1' is read-only; the program needs to write to it.")
-                                 .arg(databaseFile));
+    jl::db::checkDatabaseFile(databaseFile);
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     m_db.setDatabaseName(databaseFile);
@@ -58,23 +57,37 @@ SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE_NO_CREATE;"
                                           "QSQLITE_BUSY_TIMEOUT=%1")
                                .arg(kDefaultBusyTimeoutMs));
-    auto fail = [&](const QString &message) {
+    // A failure to open or to read the catalogue is the file's or its disk's,
+    // unless another writer simply holds the file.
+    auto fail = [&](const QString &message, const QSqlError &error) {
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw EDatabaseError(message);
+        const QString code = error.nativeErrorCode();
+        if (code == QLatin1String("5") || code == QLatin1String("6"))
+            throw EDatabaseError(message);
+        const QString cause = jl::db::environmentCause(databaseFile);
+        throw EConfigurationError(cause.isEmpty() ? message : cause);
     };
     if (!m_db.open())
         fail(QStringLiteral("The database file '%1' cannot be opened: %2")
-                 .arg(databaseFile, m_db.lastError().text()));
+                 .arg(databaseFile, m_db.lastError().text()),
+             m_db.lastError());
 
     sqlite3 *handle = nativeHandle(m_db);
-    if (!handle)
-        fail(QStringLiteral("The SQLite driver gives no native handle."));
+    if (!handle) {
+        close();
+        throw EDatabaseError(QStringLiteral("The SQLite driver gives no native handle."));
+    }
     {
         QSqlQuery probe(m_db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            fail(QStringLiteral("The file '%1' is not a database of this program: %2")
-                     .arg(databaseFile, probe.lastError().databaseText()));
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            const QSqlError error = probe.lastError();
+            probe = QSqlQuery();
+            fail(QStringLiteral("The database file '%1' is damaged or not a database of "
+                                "this program: %2")
+                     .arg(databaseFile, error.databaseText()),
+                 error);
+        }
         probe.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         probe.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         // The default 2 MB page cache holds less than one watch list requery
@@ -124,6 +137,26 @@ QVariant SqliteBackend::fromBackend(const QVariant &raw,
     default:
         return raw;
     }
+}
+
+void SqliteBackend::setStatementTimeLimit(std::chrono::milliseconds limit)
+{
+    m_timeLimit.limit = limit;
+    m_timeLimit.hit = false;
+    sqlite3 *handle = nativeHandle(m_db);
+    if (!handle)
+        return;
+    if (limit.count() > 0)
+        sqlite3_progress_handler(handle, 4000, &stopAtDeadline, &m_timeLimit);
+    else
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+}
+
+void SqliteBackend::startStatementClock()
+{
+    m_timeLimit.hit = false;
+    if (m_timeLimit.limit.count() > 0)
+        m_timeLimit.deadline = std::chrono::steady_clock::now() + m_timeLimit.limit;
 }
 
 void SqliteBackend::beginTransaction()

@@ -9,8 +9,9 @@
 class SqliteBackend : public DatabaseBackend
 {
 public:
-    // Opens the file; throws EDatabaseError when it is missing, read-only or
-    // not a database.
+    // Opens the file; throws EConfigurationError naming the file and the cause
+    // when it is missing, empty, not ours, unreadable, read-only, in a read-only
+    // folder or on a full disk.
     SqliteBackend(const QString &databaseFile, const QString &catalog,
                   const QString &connectionName);
     ~SqliteBackend() override;
@@ -28,6 +29,16 @@ public:
     void close() override;
 
     void setServerClock(ServerClock clock) override { m_clock = std::move(clock); }
+    void setStatementTimeLimit(std::chrono::milliseconds limit) override;
+    void startStatementClock() override;
+    bool statementTimeLimitHit() const override { return m_timeLimit.hit; }
+
+    struct TimeLimit
+    {
+        std::chrono::milliseconds limit{0};
+        std::chrono::steady_clock::time_point deadline;
+        bool hit = false;
+    };
 
 private:
     QString m_file;
@@ -37,4 +48,5 @@ private:
     ServerClock m_clock;
     QSqlDatabase m_db;
     std::unique_ptr<RecordLocker> m_locker;
+    TimeLimit m_timeLimit;
 };

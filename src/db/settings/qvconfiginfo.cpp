@@ -1,5 +1,6 @@
 #include "qvconfiginfo.h"
 
+#include "db/connection/databasebackend.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/dialect/sqltext.h"
@@ -18,6 +19,24 @@ std::unique_ptr<TQvSQLDatabase> lookupConnection(const QString &connectionString
     db->options().DefaultLockTimeout = -1;
     db->open();
     return db;
+}
+
+// Opens the lookup; a database without ConnectLib is the installation's
+// mistake (a wrong or empty file), not a failing statement.
+void openLookup(TQvSQLDatabase &db, TQvMSQuery &query, const QString &settingsFile)
+{
+    try {
+        query.open();
+    } catch (const EDatabaseError &) {
+        QSqlDatabase &handle = db.backend().database();
+        if (handle.tables().contains(QStringLiteral("ConnectLib"), Qt::CaseInsensitive))
+            throw;
+        throw EConfigurationError(
+            QStringLiteral("The database '%1' that the settings file '%2' names "
+                           "(DataProvider.ConnStr) has no ConnectLib table: it is not the "
+                           "configuration database of this program.")
+                .arg(handle.databaseName(), settingsFile));
+    }
 }
 
 } // namespace
@@ -43,7 +62,7 @@ QString TQvConfigInfo::LookupProgramValue(const QString &programId, const QStrin
     query->setSQLText(QStringLiteral("SELECT ") + field + QStringLiteral(", UseInitial ")
                       + QStringLiteral("FROM ConnectLib (readuncommitted) WHERE ProgramID = ")
                       + jl::sql::quotedString(programId));
-    query->open();
+    openLookup(*db, *query, tessarynIni());
     if (query->isEmpty())
         return QString();
     if (query->fieldByName(QStringLiteral("UseInitial")).asBoolean())
@@ -58,7 +77,7 @@ void TQvConfigInfo::GetProgramList(QStringList &programs) const
     query->setReadOnly(true);
     query->setSQLText(QStringLiteral(
         "SELECT ProgramID FROM ConnectLib (readuncommitted) ORDER BY ProgramID"));
-    query->open();
+    openLookup(*db, *query, tessarynIni());
     programs.clear();
     for (query->first(); !query->eof(); query->next())
         programs << query->fields(0).asString();

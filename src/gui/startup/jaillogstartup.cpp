@@ -136,6 +136,13 @@ bool TJailLogStartup::InitializeObjects()
         frmJailLog = m_mainWindow.get();
         FreeSplash();
         return true;
+    } catch (const EConfigurationError &e) {
+        // The installation needs putting right, not the program: the plain
+        // message, no report.
+        FreeSplash();
+        userInteraction().error(e.message());
+        Terminate(1);
+        return false;
     } catch (...) {
         // No splash may stay over the report, and the report is the only one.
         FreeSplash();

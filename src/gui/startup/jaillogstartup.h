@@ -43,8 +43,8 @@ public:
     TJailLogStartup(const TJailLogStartup &) = delete;
     TJailLogStartup &operator=(const TJailLogStartup &) = delete;
 
-    // Runs every step; a failure frees the splash, is reported once, and
-    // answers false.
+    // Runs every step; a failure frees the splash, is reported once (a
+    // configuration error is shown as a plain message instead), and answers false.
     bool InitializeObjects();
     // InitializeObjects, then shows the main window and runs the message loop
     // while it is up.

@@ -33,9 +33,10 @@ const char kUsage[] =
     "      --watches N          Open watches (default 12).\n"
     "  migrate DIR              Bring the database of the installation in DIR to the\n"
     "                           current schema.\n"
-    "  sql DIR PROGRAMID STATEMENT\n"
+    "  sql DIR PROGRAMID STATEMENT [--timeout SECONDS]\n"
     "                           Run one statement on the database of a program ID\n"
-    "                           (CFG, JAIL, EMPMAST, ...) and print its rows.\n"
+    "                           (CFG, JAIL, EMPMAST, ...) and print its rows; stop it\n"
+    "                           after SECONDS (default 60, 0: no limit), exit status 124.\n"
     "  user-add DIR USERNAME PERNO\n"
     "                           Add a user for person number PERNO (an employee record\n"
     "                           is made when there is none); password from standard input.\n"
@@ -195,10 +196,16 @@ int migrateCommand(const QStringList &arguments, QTextStream &out)
     return Success;
 }
 
-int sqlCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int sqlCommand(QStringList arguments, QTextStream &out, QTextStream &err)
 {
+    SqlCommandOptions options;
+    try {
+        options = takeSqlCommandOptions(arguments);
+    } catch (const std::invalid_argument &e) {
+        throw UsageFailure(QString::fromStdString(e.what()));
+    }
     expectArguments(arguments, 3, "sql");
-    return runSqlCommand(arguments.at(0), arguments.at(1), arguments.at(2), out, err);
+    return runSqlCommand(arguments.at(0), arguments.at(1), arguments.at(2), out, err, options);
 }
 
 int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
