@@ -1,7 +1,7 @@
 #include "loginprocedures.h"
 
 #include "loginpolicy.h"
-#include "passwordhash.h"
+#include "passwordcheck.h"
 #include "rawstatement.h"
 
 #include "db/errors.h"
@@ -126,6 +126,21 @@ UserRow readUser(sqlite3 *db, const QString &userName)
     return row;
 }
 
+// The failures counted since the last success or lock, and the end of the
+// lock they made (invalid: none).
+void setLockout(sqlite3 *db, const QString &userName, int failures, const QDateTime &until)
+{
+    RawStatement q(db, "UPDATE Users SET FailedLogins = ?1, LockedUntil = ?2 "
+                       "WHERE UserName = ?3");
+    q.bind(1, failures);
+    if (until.isValid())
+        q.bind(2, jl::serialdate::fromDateTime(until));
+    else
+        q.bindNull(2);
+    q.bind(3, userName);
+    q.exec();
+}
+
 LoginHistoryRow historyRow(StoredProcCall &call, const QDateTime &now, const QString &userName)
 {
     LoginHistoryRow row;
@@ -145,12 +160,23 @@ void loginProcedure(ProcedureContext &context, StoredProcCall &call)
     sqlite3 *db = handleOf(context.db);
     const QString userName = inText(call, "UserName").trimmed().toUpper();
     const QString password = inText(call, "Password");
-    const QDateTime now = nowOf(context);
     TParam &result = call.result();
 
+    // The slow check runs before the write lock, so a flood of attempts cannot
+    // hold every other writer up; only its outcome is counted under the lock.
+    const UserRow seen = readUser(db, userName);
+    bool accepted = checkLoginPassword(seen.found ? &seen.stored : nullptr, password);
+
     Atomic atomic(db, context.inTransaction);
+    // Read while holding the write lock: attempts are counted and timed in
+    // the order they commit, on this one clock.
+    const QDateTime now = nowOf(context);
     const LoginPolicy policy = LoginPolicy::read(db);
-    const LockState lock = lockStateOf(db, userName, now, policy);
+    const UserRow user = readUser(db, userName);
+    if (!user.found)
+        accepted = false;
+    else if (!seen.found || user.stored != seen.stored)
+        accepted = checkLoginPassword(&user.stored, password);  // changed meanwhile
     LoginHistoryRow history = historyRow(call, now, userName);
 
     auto refuse = [&](const char *what, const QString &message) {
@@ -163,29 +189,27 @@ void loginProcedure(ProcedureContext &context, StoredProcCall &call)
         setOut(call, "ErrorMessage", message);
         setOut(call, "LoginSessionKey", QString());
     };
+    const QString invalid = QStringLiteral("Invalid user name or password.");
 
-    if (userName.isEmpty()) {
-        verifyDummyPassword(password);
-        return refuse(outcome::kFailed, QStringLiteral("Invalid user name or password."));
-    }
+    if (userName.isEmpty())
+        return refuse(outcome::kFailed, invalid);
+    const LockState lock = user.found ? lockStateOf(db, userName, now)
+                                      : unknownNameLockStateOf(db, userName, now, policy);
     if (lock.locked)
         return refuse(outcome::kLocked, lockedMessage(policy, lock.lockedUntil));
 
-    const UserRow user = readUser(db, userName);
-    bool accepted = false;
-    if (user.found)
-        accepted = verifyPassword(user.stored, password);
-    else
-        verifyDummyPassword(password);
     if (!accepted) {
-        if (lock.consecutiveFailures + 1 >= policy.lockoutFailures) {
-            const QDateTime until = now.addSecs(qint64(policy.lockoutMinutes) * 60);
-            return refuse(outcome::kLockout,
-                          QStringLiteral("Invalid user name or password. ")
-                              + lockedMessage(policy, until));
-        }
-        return refuse(outcome::kFailed, QStringLiteral("Invalid user name or password."));
+        const int failures = lock.consecutiveFailures + 1;
+        const bool locksNow = failures >= policy.lockoutFailures;
+        const QDateTime until = now.addSecs(qint64(policy.lockoutMinutes) * 60);
+        if (user.found)
+            setLockout(db, userName, failures, locksNow ? until : QDateTime());
+        if (locksNow)
+            return refuse(outcome::kLockout, invalid + QLatin1Char(' ')
+                                                 + lockedMessage(policy, until));
+        return refuse(outcome::kFailed, invalid);
     }
+    setLockout(db, userName, 0, QDateTime());
     if (hasNoEmployee(user.perNo)) {
         return refuse(outcome::kNoEmployee,
                       QStringLiteral("User '%1' is not linked to an employee. See your System "
