@@ -402,6 +402,13 @@ TEST_F(LoginProcedures, PasswordFunctionsHashAndCheckOnTheServer)
     EXPECT_NE(stored, value("SELECT dbo.fnqv_EncryptPassword ('NEW-HERON-55')").toString())
         << "each hash has its own salt";
     EXPECT_TRUE(login("JDOE", "new-heron-55").accepted);
+
+    const QString passphrase = "four grey herons stand in the river by the old stone mill, waits";
+    db->execSql("UPDATE Users SET EncryptedPassword = dbo.fnqv_EncryptPassword (:P)",
+                {{"P", passphrase}});
+    EXPECT_TRUE(login("JDOE", passphrase).accepted) << "sixty-four characters, whole";
+    EXPECT_FALSE(login("JDOE", passphrase.left(63)).accepted);
+    db->execSql("UPDATE Users SET EncryptedPassword = :H", {{"H", stored}});
     EXPECT_FALSE(login("JDOE", kPassword).accepted);
     EXPECT_TRUE(value("SELECT dbo.fnqv_EncryptPassword (NULL)").isNull());
 }
