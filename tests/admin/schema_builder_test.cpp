@@ -142,6 +142,36 @@ TEST_F(SchemaBuilder, RestoresWhatAnOlderFileLacksAndKeepsItsRows)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM JBLOG")).toInt(), 1);
 }
 
+// Version 4 gave Users the lockout's counter and lock time; a version 3 file's
+// users keep their rows and start unlocked with nothing counted.
+TEST_F(SchemaBuilder, VersionThreeUsersGetAnEmptyLockout)
+{
+    Schema three = currentSchema();
+    three.version = 3;
+    for (Table &table : three.tables) {
+        if (table.name != QLatin1String("Users"))
+            continue;
+        std::erase_if(table.columns, [](const Column &c) {
+            return c.name == QLatin1String("FailedLogins")
+                   || c.name == QLatin1String("LockedUntil");
+        });
+    }
+    createOrMigrateSchema(db(), three);
+    exec(QStringLiteral("INSERT INTO Users (UserName, PerNo) VALUES ('JDOE', 'P1')"));
+    ASSERT_FALSE(hasColumn(QStringLiteral("Users"), QStringLiteral("FailedLogins")));
+
+    createOrMigrateSchema(db());
+
+    EXPECT_EQ(currentSchema().version, 4);
+    EXPECT_EQ(schemaVersion(db()), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FailedLogins FROM Users WHERE UserName = 'JDOE'"))
+                  .toInt(), 0);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT LockedUntil FROM Users")).isNull());
+    exec(QStringLiteral("INSERT INTO Users (UserName) VALUES ('NEW')"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FailedLogins FROM Users WHERE UserName = 'NEW'"))
+                  .toInt(), 0);
+}
+
 TEST_F(SchemaBuilder, MigratesToANewerDefinition)
 {
     Schema older;

@@ -273,6 +273,15 @@ TEST(SecretMask, MasksEveryPasswordEntryOfAConnectionString)
         {"PWD = s3cr;et", "PWD = ****;et"},
         {"password=\"a;b\";x=1", "password=****;x=1"},
         {"Pwd={p;w};Server=s", "Pwd=****;Server=s"},
+        // A quote inside a quoted value is doubled; the value ends at a lone one.
+        {"Password='it''s-secret';Data Source=srv", "Password=****;Data Source=srv"},
+        {"Password='''';x=1", "Password=****;x=1"},
+        {"Password=\"say \"\"hi\"\"; now\";x=1", "Password=****;x=1"},
+        {"Pwd={a}}b;c};Server=s", "Pwd=****;Server=s"},
+        {"Password='no end;x=1", "Password=****;x=1"},
+        {"Password='a'b';x=1", "Password=****;x=1"},
+        {"Password=plain value with blanks;x=1", "Password=****;x=1"},
+        {"a=1;PASSWORD='x''y';pwd=\"p\"\"q\"", "a=1;PASSWORD=****;pwd=****"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(maskConnectionPasswords(c.in), c.out) << c.in.toStdString();

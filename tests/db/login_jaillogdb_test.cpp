@@ -4,7 +4,12 @@
 #include "db/server/passwordhash.h"
 #include "support/tempinstallation.h"
 
+#include <QEventLoop>
 #include <QProcess>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +87,65 @@ TEST(JaillogDbUsers, AddGrantLoginAndLock)
     EXPECT_EQ(jaillogDb({"login", dir, "JDOE"}).code, 1) << "no password on standard input";
     EXPECT_EQ(jaillogDb({"passwd", dir, "NOBODY"}, "Blue-Finch-8\n").code, 1);
     EXPECT_EQ(jaillogDb({"login", dir}).code, 2);
+}
+
+// Eight workstations at once, five wrong passwords each, every attempt its own
+// process: exactly five failures are counted and everything after is refused.
+TEST(JaillogDbUsers, RacingWrongPasswordsLockAfterExactlyFiveFailures)
+{
+    TempInstallation install;
+    const QString dir = install.create().folder;
+    ASSERT_EQ(jaillogDb({"user-add", dir, "JDOE", "P100"}, "Gray-Heron-4\n").code, 0);
+
+    constexpr int kWorkers = 8;
+    constexpr int kAttempts = 5;
+    QEventLoop loop;
+    int running = 0;
+    int refused = 0;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    std::function<void(int)> attempt = [&](int left) {
+        auto &process = processes.emplace_back(std::make_unique<QProcess>());
+        QProcess *p = process.get();
+        ++running;
+        QObject::connect(p, &QProcess::finished, &loop, [&, p, left](int code) {
+            refused += code == 1 ? 1 : 0;
+            --running;
+            if (left > 1)
+                attempt(left - 1);
+            if (running == 0)
+                loop.quit();
+        });
+        p->start(QStringLiteral(JL_JAILLOG_DB), {"login", dir, "JDOE"});
+        p->write("WRONG-PASS\n");
+        p->closeWriteChannel();
+    };
+    for (int i = 0; i < kWorkers; ++i)
+        attempt(kAttempts);
+    loop.exec();
+
+    EXPECT_EQ(refused, kWorkers * kAttempts);
+    EXPECT_EQ(install.scalar("SELECT COUNT(*) FROM LoginHistory WHERE Outcome IN "
+                             "('FAILED', 'LOCKOUT')").toInt(), 5);
+    EXPECT_EQ(install.scalar("SELECT COUNT(*) FROM LoginHistory WHERE Outcome = 'LOCKOUT'")
+                  .toInt(), 1);
+    EXPECT_EQ(install.scalar("SELECT COUNT(*) FROM LoginHistory WHERE Outcome = 'LOCKED'")
+                  .toInt(), kWorkers * kAttempts - 5);
+    EXPECT_EQ(install.scalar("SELECT FailedLogins FROM Users").toInt(), 5);
+
+    const Outcome right = jaillogDb({"login", dir, "JDOE"}, "GRAY-HERON-4\n");
+    EXPECT_EQ(right.code, 1);
+    EXPECT_TRUE(right.out.contains("The account is locked")) << right.out.toStdString();
+}
+
+TEST(JaillogDbUsers, APasswordGivenAsAnOptionIsNotRepeated)
+{
+    TempInstallation install;
+    const QString dir = install.create().folder;
+    const Outcome run = jaillogDb({"passwd", dir, "JDOE", "--password=Secret-Heron-9"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(run.err.contains("Unknown option '--password'")) << run.err.toStdString();
+    EXPECT_FALSE((run.err + run.out).contains("Heron", Qt::CaseInsensitive))
+        << run.err.toStdString();
 }
 
 TEST(JaillogDbUsers, DemoUsersLogInWithTheirDocumentedPasswords)

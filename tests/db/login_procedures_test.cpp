@@ -6,6 +6,7 @@
 #include "db/routines/datasetroutines.h"
 #include "db/serialdate.h"
 #include "db/server/loginclient.h"
+#include "db/server/passwordcheck.h"
 #include "db/server/passwordhash.h"
 #include "support/tempdatabase.h"
 
@@ -199,6 +200,109 @@ TEST_F(LoginProcedures, AfterALockEndsTheCountStartsAgain)
     EXPECT_TRUE(login("JDOE", kPassword).accepted);
 }
 
+// Another workstation on the same file whose clock is off logs in and writes
+// history rows between the failures; the count and the lock follow the steady
+// clock of the procedure that holds the write lock, not the history's times.
+TEST_F(LoginProcedures, SkewedWorkstationClocksNeitherHideFailuresNorMoveTheLock)
+{
+    struct Skew { const char *what; qint64 seconds; };
+    const Skew skews[] = {
+        {"ahead 3 days", 3 * 86400}, {"behind 3 days", -3 * 86400},
+        {"ahead 2 minutes", 120}, {"behind 2 minutes", -120}, {"in step", 0},
+    };
+    for (const Skew &skew : skews) {
+        SCOPED_TRACE(skew.what);
+        db->execSql("DELETE FROM Users");
+        db->execSql("DELETE FROM LoginHistory");
+        addUser("JDOE", "P1", now.addDays(-1));
+        auto other = temp.connect(QStringLiteral("EMPMAST"));
+        other->setServerClock([this, &skew] { return now.addSecs(skew.seconds); });
+        const jl::server::LoginModule module{QStringLiteral("jaillog"), QStringLiteral("1.0")};
+        ASSERT_TRUE(jl::server::callLogin(*other, "JDOE", kPassword, true, module).accepted);
+
+        for (int i = 1; i <= 5; ++i) {
+            jl::server::callWriteLoginHistory(*other, "JDOE", true, false, module);
+            const bool fromOther = i % 2 == 1 && i < 5;
+            const auto reply = fromOther
+                                   ? jl::server::callLogin(*other, "JDOE", "WRONG-PASS", true,
+                                                           module)
+                                   : login("JDOE", "WRONG-PASS");
+            EXPECT_FALSE(reply.accepted);
+            EXPECT_EQ(reply.errorMessage.contains("locked"), i == 5) << i;
+        }
+        const QDateTime lockedAt = now;
+        EXPECT_EQ(value("SELECT COUNT(*) FROM LoginHistory WHERE Outcome IN "
+                        "('FAILED', 'LOCKOUT')").toInt(), 5);
+        EXPECT_EQ(value("SELECT FailedLogins FROM Users").toInt(), 5);
+
+        const auto refused = login("JDOE", kPassword);
+        EXPECT_FALSE(refused.accepted) << "locked after exactly five";
+        EXPECT_TRUE(refused.errorMessage.startsWith("The account is locked"));
+        now = lockedAt.addSecs(10 * 60 - 2);  // login() steps one second on
+        EXPECT_FALSE(login("JDOE", kPassword).accepted) << "a second before the lock ends";
+        EXPECT_TRUE(login("JDOE", kPassword).accepted) << "ten minutes of server time";
+        EXPECT_EQ(value("SELECT FailedLogins FROM Users").toInt(), 0);
+        EXPECT_TRUE(value("SELECT LockedUntil FROM Users").isNull());
+    }
+}
+
+TEST_F(LoginProcedures, TheCountAndLockLiveOnTheUsersRow)
+{
+    addUser("JDOE", "P1", now.addDays(-1));
+    auto counter = [this] {
+        return value("SELECT CAST(FailedLogins AS TEXT) || '/' || "
+                     "CASE WHEN LockedUntil IS NULL THEN 'open' ELSE 'locked' END FROM Users")
+            .toString();
+    };
+    login("JDOE", "WRONG-PASS");
+    login("JDOE", "WRONG-PASS");
+    EXPECT_EQ(counter(), "2/open");
+    login("JDOE", kPassword);
+    EXPECT_EQ(counter(), "0/open") << "a success resets the count";
+    for (int i = 0; i < 5; ++i)
+        login("JDOE", "WRONG-PASS");
+    EXPECT_EQ(counter(), "5/locked");
+    login("JDOE", kPassword);
+    EXPECT_EQ(counter(), "5/locked") << "refusals while locked count nothing";
+
+    // Rows in the history dated far ahead, as another workstation's clock may
+    // write them, are no successes.
+    db->execSql("INSERT INTO LoginHistory (EventTime, UserName, Outcome, UNIQUEKEY) "
+                "VALUES (:T, 'JDOE', 'LOGIN', 'FUTUREKEY')", {{"T", now.addDays(30)}});
+    EXPECT_FALSE(login("JDOE", kPassword).accepted);
+
+    now = now.addSecs(11 * 60);
+    login("JDOE", "WRONG-PASS");
+    EXPECT_EQ(counter(), "1/open") << "an expired lock starts the count again";
+}
+
+// An unknown name and a wrong password cost one verification each, against a
+// stored string of the same cost; nothing is hashed on the way.
+TEST_F(LoginProcedures, UnknownNamesAndWrongPasswordsRunTheSameCheck)
+{
+    db->execSql("INSERT INTO Users (UserName, PerNo, EncryptedPassword, UNIQUEKEY) "
+                "VALUES ('JDOE', 'P1', :H, 'K1'), ('NOHASH', 'P2', 'plain', 'K2')",
+                {{"H", jl::server::dummyPasswordHash()}});
+    struct Case { const char *what, *user; };
+    const Case cases[] = {
+        {"wrong password", "JDOE"}, {"unknown name", "NOBODY"},
+        {"no usable stored value", "NOHASH"}, {"empty name", ""},
+    };
+    const QString cost = jl::server::dummyPasswordHash().section('$', 3, 3);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = jl::server::passwordCheckTally();
+        const auto reply = login(c.user, "WRONG-PASS");
+        const auto after = jl::server::passwordCheckTally();
+        EXPECT_EQ(reply.errorMessage, "Invalid user name or password.");
+        EXPECT_EQ(after.checks - before.checks, 1);
+        EXPECT_EQ(after.lastCost, cost);
+    }
+    const auto before = jl::server::passwordCheckTally();
+    EXPECT_EQ(value("SELECT dbo.fnqv_CheckPassword ('NOBODY', 'WRONG-PASS')").toInt(), 0);
+    EXPECT_EQ(jl::server::passwordCheckTally().checks - before.checks, 1);
+}
+
 TEST_F(LoginProcedures, PolicyNumbersComeFromSharedSettings)
 {
     db->execSql("INSERT INTO SharedINI (VariableGroup, VariableId, VariableValue, UniqueKey) "
@@ -224,7 +328,10 @@ TEST_F(LoginProcedures, StrengthRulesSayWhichRuleFailed)
     const Case cases[] = {
         {"JDOE", "GRAY-HERON-4", ""},
         {"JDOE", "SHORT-7", "The password must have at least 8 characters."},
-        {"JDOE", "ABCDEFGHIJKLMNOP", "The password must have no more than 15 characters."},
+        {"JDOE", "ABCDEFGHIJKLMNOP", ""},
+        {"JDOE", "four grey herons stand in the river by the old stone mill, waits!",
+         "The password must have no more than 64 characters."},
+        {"JDOE", "four grey herons stand in the river by the old stone mill, waits", ""},
         {"MWHITFIELD", "mwhitfield", "The password must not be the user name."},
         {"JDOE", "Password1", "The password is one of the most common passwords; choose one "
                               "that is harder to guess."},
@@ -295,8 +402,23 @@ TEST_F(LoginProcedures, PasswordFunctionsHashAndCheckOnTheServer)
     EXPECT_NE(stored, value("SELECT dbo.fnqv_EncryptPassword ('NEW-HERON-55')").toString())
         << "each hash has its own salt";
     EXPECT_TRUE(login("JDOE", "new-heron-55").accepted);
+
+    const QString passphrase = "four grey herons stand in the river by the old stone mill, waits";
+    db->execSql("UPDATE Users SET EncryptedPassword = dbo.fnqv_EncryptPassword (:P)",
+                {{"P", passphrase}});
+    EXPECT_TRUE(login("JDOE", passphrase).accepted) << "sixty-four characters, whole";
+    EXPECT_FALSE(login("JDOE", passphrase.left(63)).accepted);
+    db->execSql("UPDATE Users SET EncryptedPassword = :H", {{"H", stored}});
     EXPECT_FALSE(login("JDOE", kPassword).accepted);
     EXPECT_TRUE(value("SELECT dbo.fnqv_EncryptPassword (NULL)").isNull());
+}
+
+TEST(PasswordHash, TheDummyStringHasTheCostOfANewHash)
+{
+    // libsodium's interactive limits (64 MiB, two passes), with which users'
+    // passwords are hashed outside tests.
+    EXPECT_EQ(jl::server::dummyPasswordHash().section('$', 3, 3), "m=65536,t=2,p=1");
+    EXPECT_FALSE(jl::server::verifyPassword(jl::server::dummyPasswordHash(), "WRONG-PASS"));
 }
 
 TEST(PasswordHash, RejectsStoredValuesThatAreNoHash)

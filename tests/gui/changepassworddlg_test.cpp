@@ -124,7 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
                {"", "", ""}, "edtNewPassword"},
         OkCase{"RefusedByTheServer", true, "oldpw", "abc", "abc", false,
                {"check JDOE OLDPW", "update JDOE OLDPW ABC"}, "Password is too short.", false,
-               {"OLDPW", "", ""}, "edtNewPassword"}),
+               {"OLDPW", "", ""}, "edtNewPassword"},
+        OkCase{"PassphraseOfSixtyFourCharacters", true, "oldpw",
+               "four grey herons stand in the river by the old stone mill, waits",
+               "four grey herons stand in the river by the old stone mill, waits", true,
+               {"check JDOE OLDPW",
+                "update JDOE OLDPW FOUR GREY HERONS STAND IN THE RIVER BY THE OLD STONE MILL, "
+                "WAITS"},
+               "", true,
+               {"OLDPW", "FOUR GREY HERONS STAND IN THE RIVER BY THE OLD STONE MILL, WAITS",
+                "FOUR GREY HERONS STAND IN THE RIVER BY THE OLD STONE MILL, WAITS"},
+               ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ChangePassword, EnterWalksThroughTheFieldsAndPressesOk)

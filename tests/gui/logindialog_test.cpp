@@ -47,6 +47,19 @@ TEST_F(LoginDialog, LowerCaseTypingLogsInInUpperCaseWithEnterInThePassword)
     EXPECT_TRUE(answer.changePassword);
 }
 
+TEST_F(LoginDialog, APassphraseOfSixtyFourCharactersReachesTheLoginWhole)
+{
+    const QString passphrase = "four grey herons stand in the river by the old stone mill, waits";
+    ASSERT_EQ(passphrase.size(), 64);
+    driver.whenModal<TfrmLoginDialog>([&](TfrmLoginDialog *dialog) {
+        QTest::keyClicks(part(dialog, "edtUserName"), "jdoe");
+        QTest::keyClicks(part(dialog, "edtPassword"), passphrase);
+        QTest::keyClick(part(dialog, "edtPassword"), Qt::Key_Return);
+    });
+    ASSERT_TRUE(ShowLoginDialog("Jail Log", false, answer));
+    EXPECT_EQ(answer.password, passphrase.toUpper());
+}
+
 struct CloseCase
 {
     const char *name;

@@ -6,8 +6,13 @@ namespace jl::errorreport {
 
 QString maskConnectionPasswords(const QString &text)
 {
+    // A quote inside a quoted value is doubled ('it''s', "a""b", {a}}b}); a
+    // value whose quotes do not close before the next ";" is masked up to it.
     static const QRegularExpression entry(
-        QStringLiteral(R"((\b(?:password|pwd)\s*=\s*)("[^"]*"|'[^']*'|\{[^}]*\}|[^;\r\n]*))"),
+        QStringLiteral(R"((\b(?:password|pwd)\s*=\s*))"
+                       R"(((?:"(?:[^"]|"")*"|'(?:[^']|'')*'|\{(?:[^}]|\}\})*\}))"
+                       R"((?=[ \t]*(?:;|\r|\n|$)))"
+                       R"(|[^;\r\n]*))"),
         QRegularExpression::CaseInsensitiveOption);
     QString result = text;
     result.replace(entry, QStringLiteral("\\1") + QLatin1String(Mask));

@@ -84,6 +84,9 @@ Table users()
         dateTime(QStringLiteral("PwdLastChanged")),
         flag(QStringLiteral("PwdChangeNow")),
         uniqueKey(),
+        // The lockout, kept and decided by the login procedure alone.
+        notNull(withDefault(integer(QStringLiteral("FailedLogins")), QStringLiteral("0"))),
+        dateTime(QStringLiteral("LockedUntil")),
     };
     t.primaryKey = {QStringLiteral("UserName")};
     t.indexes = {

@@ -31,7 +31,7 @@ const Schema &currentSchema()
 {
     static const Schema schema = [] {
         Schema s;
-        s.version = 3;
+        s.version = 4;  // 4: the lockout counter and lock time of Users
         def::addJailTables(s);
         def::addConfigurationTables(s);
         def::addCodeTables(s);

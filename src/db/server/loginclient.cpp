@@ -1,5 +1,7 @@
 #include "loginclient.h"
 
+#include "loginpolicy.h"
+
 #include "db/dataset/qvmsstoredproc.h"
 
 namespace jl::server {
@@ -40,7 +42,7 @@ LoginReply runLogin(TQvSQLDatabase &db, const QString &userName, const QString &
     TQvMSStoredProc proc;
     prepare(proc, db, "qvsp_Login");
     addText(proc, QStringLiteral("UserName"), 15, userName);
-    addText(proc, QStringLiteral("Password"), 15, password);
+    addText(proc, QStringLiteral("Password"), kPasswordMaxLength, password);
     addBool(proc, QStringLiteral("PasswordExpired"), false, ParamDirection::InputOutput);
     addText(proc, QStringLiteral("ErrorMessage"), 300, QString(), ParamDirection::InputOutput);
     addBool(proc, QStringLiteral("PrimaryLogin"), primaryLogin);
@@ -127,7 +129,7 @@ bool callCheckPasswordStrength(TQvSQLDatabase &db, const QString &userName,
     TQvMSStoredProc proc;
     prepare(proc, db, "qvsp_CheckPasswordStrength");
     addText(proc, QStringLiteral("UserName"), 15, userName);
-    addText(proc, QStringLiteral("Password"), 15, password);
+    addText(proc, QStringLiteral("Password"), kPasswordMaxLength, password);
     addText(proc, QStringLiteral("ErrorMessage"), 300, QString(), ParamDirection::InputOutput);
     proc.ExecProc();
     proc.paramByName(QStringLiteral("Password")).clear();

@@ -87,8 +87,28 @@ QString passwordStrengthProblem(const LoginPolicy &policy, const QString &userNa
     return {};
 }
 
-LockState lockStateOf(sqlite3 *db, const QString &userName, const QDateTime &now,
-                      const LoginPolicy &policy)
+LockState lockStateOf(sqlite3 *db, const QString &userName, const QDateTime &now)
+{
+    RawStatement q(db, "SELECT FailedLogins, LockedUntil FROM Users WHERE UserName = ?1");
+    q.bind(1, userName);
+    LockState state;
+    if (!q.step())
+        return state;
+    if (!q.isNull(1)) {
+        const QDateTime until = jl::serialdate::toDateTime(q.real(1));
+        if (now < until) {
+            state.locked = true;
+            state.lockedUntil = until;
+            state.consecutiveFailures = q.integer(0);
+        }
+        return state;
+    }
+    state.consecutiveFailures = q.isNull(0) ? 0 : q.integer(0);
+    return state;
+}
+
+LockState unknownNameLockStateOf(sqlite3 *db, const QString &userName, const QDateTime &now,
+                                 const LoginPolicy &policy)
 {
     // Only events that start, end or extend a run of failures; refusals while
     // locked are left out so that they cannot push the lock out of sight.

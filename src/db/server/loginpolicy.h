@@ -24,8 +24,9 @@ struct LoginPolicy
     static LoginPolicy read(sqlite3 *db);
 };
 
-// The login procedure carries the password in a parameter of this size.
-constexpr int kPasswordMaxLength = 15;
+// Longest password (a passphrase) the procedures and dialogs accept; hashing
+// has no width of its own.
+constexpr int kPasswordMaxLength = 64;
 
 // Empty when the password is acceptable; otherwise the message naming the rule
 // it breaks. Compared in the canonical (upper-case) form.
@@ -58,9 +59,15 @@ struct LockState
     int consecutiveFailures = 0;  // since the last success, lock or reset
 };
 
-// The user's lock state from the login history at the given time.
-LockState lockStateOf(sqlite3 *db, const QString &userName, const QDateTime &now,
-                      const LoginPolicy &policy);
+// The user's lockout as the Users row keeps it (FailedLogins, LockedUntil), at
+// the server's time now. A lock whose time has passed is no lock and counts
+// nothing. The login history plays no part: it is the audit, not the rule.
+LockState lockStateOf(sqlite3 *db, const QString &userName, const QDateTime &now);
+
+// For a name no user has: the replies mimic a lockout from the login history,
+// so that a lock message does not tell which names exist. Protects nothing.
+LockState unknownNameLockStateOf(sqlite3 *db, const QString &userName, const QDateTime &now,
+                                 const LoginPolicy &policy);
 
 struct LoginHistoryRow
 {

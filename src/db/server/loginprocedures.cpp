@@ -1,7 +1,7 @@
 #include "loginprocedures.h"
 
 #include "loginpolicy.h"
-#include "passwordhash.h"
+#include "passwordcheck.h"
 #include "rawstatement.h"
 
 #include "db/errors.h"
@@ -135,6 +135,21 @@ QString openSessionUser(sqlite3 *db, const QString &key)
     return q.step() ? q.text(0).trimmed().toUpper() : QString();
 }
 
+// The failures counted since the last success or lock, and the end of the
+// lock they made (invalid: none).
+void setLockout(sqlite3 *db, const QString &userName, int failures, const QDateTime &until)
+{
+    RawStatement q(db, "UPDATE Users SET FailedLogins = ?1, LockedUntil = ?2 "
+                       "WHERE UserName = ?3");
+    q.bind(1, failures);
+    if (until.isValid())
+        q.bind(2, jl::serialdate::fromDateTime(until));
+    else
+        q.bindNull(2);
+    q.bind(3, userName);
+    q.exec();
+}
+
 LoginHistoryRow historyRow(StoredProcCall &call, const QDateTime &now, const QString &userName)
 {
     LoginHistoryRow row;
@@ -154,16 +169,30 @@ void loginProcedure(ProcedureContext &context, StoredProcCall &call)
     sqlite3 *db = handleOf(context.db);
     const QString userName = inText(call, "UserName").trimmed().toUpper();
     const QString password = inText(call, "Password");
-    const QDateTime now = nowOf(context);
     TParam &result = call.result();
     // A session key coming in asks to let the user of that open session back
     // in at a locked workstation: the same check, rules and cost as a login.
     const QString unlockKey = inText(call, "LoginSessionKey").trimmed();
     const bool unlock = !unlockKey.isEmpty();
 
+    // The slow check runs before the write lock, so a flood of attempts cannot
+    // hold every other writer up; only its outcome is counted under the lock.
+    const UserRow seen = readUser(db, userName);
+    bool accepted = checkLoginPassword(seen.found ? &seen.stored : nullptr, password);
+
     Atomic atomic(db, context.inTransaction);
+    // Read while holding the write lock: attempts are counted and timed in
+    // the order they commit, on this one clock.
+    const QDateTime now = nowOf(context);
     const LoginPolicy policy = LoginPolicy::read(db);
-    const LockState lock = lockStateOf(db, userName, now, policy);
+    const UserRow user = readUser(db, userName);
+    if (!user.found)
+        accepted = false;
+    else if (!seen.found || user.stored != seen.stored)
+        accepted = checkLoginPassword(&user.stored, password);  // changed meanwhile
+    // Only the user of the open session may unlock it.
+    if (unlock && openSessionUser(db, unlockKey) != userName)
+        accepted = false;
     LoginHistoryRow history = historyRow(call, now, userName);
     if (unlock)
         history.sessionKey = unlockKey;
@@ -181,31 +210,27 @@ void loginProcedure(ProcedureContext &context, StoredProcCall &call)
         setOut(call, "ErrorMessage", message);
         setOut(call, "LoginSessionKey", unlock && retry ? unlockKey : QString());
     };
+    const QString invalid = QStringLiteral("Invalid user name or password.");
 
-    if (userName.isEmpty()) {
-        verifyDummyPassword(password);
-        return refuse(failed, QStringLiteral("Invalid user name or password."), true);
-    }
+    if (userName.isEmpty())
+        return refuse(failed, invalid, true);
+    const LockState lock = user.found ? lockStateOf(db, userName, now)
+                                      : unknownNameLockStateOf(db, userName, now, policy);
     if (lock.locked)
         return refuse(outcome::kLocked, lockedMessage(policy, lock.lockedUntil));
 
-    const UserRow user = readUser(db, userName);
-    // Only the user of the open session may unlock it.
-    const bool mayTry = user.found && (!unlock || openSessionUser(db, unlockKey) == userName);
-    bool accepted = false;
-    if (mayTry)
-        accepted = verifyPassword(user.stored, password);
-    else
-        verifyDummyPassword(password);
     if (!accepted) {
-        if (lock.consecutiveFailures + 1 >= policy.lockoutFailures) {
-            const QDateTime until = now.addSecs(qint64(policy.lockoutMinutes) * 60);
-            return refuse(outcome::kLockout,
-                          QStringLiteral("Invalid user name or password. ")
-                              + lockedMessage(policy, until));
-        }
-        return refuse(failed, QStringLiteral("Invalid user name or password."), true);
+        const int failures = lock.consecutiveFailures + 1;
+        const bool locksNow = failures >= policy.lockoutFailures;
+        const QDateTime until = now.addSecs(qint64(policy.lockoutMinutes) * 60);
+        if (user.found)
+            setLockout(db, userName, failures, locksNow ? until : QDateTime());
+        if (locksNow)
+            return refuse(outcome::kLockout, invalid + QLatin1Char(' ')
+                                                 + lockedMessage(policy, until));
+        return refuse(failed, invalid, true);
     }
+    setLockout(db, userName, 0, QDateTime());
     if (hasNoEmployee(user.perNo)) {
         return refuse(outcome::kNoEmployee,
                       QStringLiteral("User '%1' is not linked to an employee. See your System "

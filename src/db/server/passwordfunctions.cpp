@@ -1,6 +1,7 @@
 #include "passwordfunctions.h"
 
 #include "loginpolicy.h"
+#include "passwordcheck.h"
 #include "passwordhash.h"
 #include "rawstatement.h"
 
@@ -46,15 +47,12 @@ void fnCheckPassword(sqlite3_context *ctx, int, sqlite3_value **argv)
     const QString userName = stringOf(argv[0]).trimmed().toUpper();
     const QString password = stringOf(argv[1]);
     try {
-        if (lockStateOf(db, userName, now, LoginPolicy::read(db)).locked) {
-            sqlite3_result_int(ctx, 0);
-            return;
-        }
         RawStatement q(db, "SELECT EncryptedPassword FROM Users WHERE UserName = ?1");
         q.bind(1, userName);
-        const bool valid = q.step() ? verifyPassword(q.text(0), password)
-                                    : (verifyDummyPassword(password), false);
-        sqlite3_result_int(ctx, valid ? 1 : 0);
+        const bool found = q.step();
+        const QString stored = found ? q.text(0) : QString();
+        const bool valid = checkLoginPassword(found ? &stored : nullptr, password);
+        sqlite3_result_int(ctx, valid && !lockStateOf(db, userName, now).locked ? 1 : 0);
     } catch (const EQvError &e) {
         const QByteArray message = e.message().toUtf8();
         sqlite3_result_error(ctx, message.constData(), int(message.size()));

@@ -76,10 +76,17 @@ bool verifyPassword(const QString &stored, const QString &typed)
     return ok;
 }
 
+QString dummyPasswordHash()
+{
+    // Made once at the interactive cost above and kept as text: making it on
+    // first use would make the first unknown name slower than a wrong password.
+    return QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$5bq5gVfaglEV5I19aKY3mw$"
+                          "oWhaU8Phr4eAkKN2BDT1Y2/g33UVo9RF7EjOVIOypKQ");
+}
+
 void verifyDummyPassword(const QString &typed)
 {
-    static const QString dummy = hashPassword(QStringLiteral("NO SUCH USER"));
-    verifyPassword(dummy, typed);
+    verifyPassword(dummyPasswordHash(), typed);
 }
 
 } // namespace jl::server

@@ -23,6 +23,10 @@ QString hashPassword(const QString &typed);
 // is empty or not an argon2id string matches nothing.
 bool verifyPassword(const QString &stored, const QString &typed);
 
+// A stored string of the interactive cost made from a password nobody has;
+// checked in place of a user's when there is no user.
+QString dummyPasswordHash();
+
 // Spends the time of one verification, so an unknown user name takes as long
 // to refuse as a wrong password.
 void verifyDummyPassword(const QString &typed);

@@ -36,7 +36,8 @@ bool storePassword(TQvSQLDatabase &db, const QString &userName, const QString &p
 {
     return db.execSql(QStringLiteral("UPDATE Users SET EncryptedPassword = "
                                      "dbo.fnqv_EncryptPassword (:Password), PwdLastChanged = "
-                                     "GETDATE(), PwdChangeNow = :ChangeNow "
+                                     "GETDATE(), PwdChangeNow = :ChangeNow, "
+                                     "FailedLogins = 0, LockedUntil = NULL "
                                      "WHERE UserName = :UserName"),
                       {{QStringLiteral("Password"), password},
                        {QStringLiteral("ChangeNow"), changeAtNextLogin ? 1 : 0},

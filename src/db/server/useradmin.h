@@ -23,8 +23,8 @@ struct AccessGrant
 // grant takes the new level, otherwise a row is added with a new unique key.
 void grantAccess(TQvSQLDatabase &db, const AccessGrant &grant);
 
-// The server encrypts the password and stores it, dated now. False when there
-// is no user of that name.
+// The server encrypts the password and stores it, dated now, and lifts any
+// lockout. False when there is no user of that name.
 bool storePassword(TQvSQLDatabase &db, const QString &userName, const QString &password,
                    bool changeAtNextLogin);
 

@@ -186,8 +186,10 @@ int passwdCommand(const QStringList &arguments, const PasswordSource &password,
     QStringList rest = arguments;
     const bool changeAtLogin = rest.removeAll(QStringLiteral("--change-at-login")) > 0;
     for (const QString &argument : rest) {
+        // Only the option's name: its value may be a password typed by mistake.
         if (argument.startsWith(QLatin1String("--")))
-            throw std::invalid_argument(QStringLiteral("Unknown option '%1'.").arg(argument)
+            throw std::invalid_argument(QStringLiteral("Unknown option '%1'.")
+                                            .arg(argument.section(QLatin1Char('='), 0, 0))
                                             .toStdString());
     }
     expectCount(rest, 2, "passwd");
@@ -238,7 +240,6 @@ int usersCommand(const QStringList &arguments, QTextStream &out, QTextStream &)
     expectCount(arguments, 1, "users");
     const auto paths = jl::admin::findInstallation(arguments.at(0));
     jl::admin::AdminConnection connection(paths.databaseFile);
-    const auto policy = jl::server::LoginPolicy::read(connection.handle());
     const QDateTime now = QDateTime::currentDateTime();
     QSqlQuery query(connection.database());
     if (!query.exec(QStringLiteral("SELECT UserName, PerNo FROM Users "
@@ -247,7 +248,7 @@ int usersCommand(const QStringList &arguments, QTextStream &out, QTextStream &)
     out << "UserName\tPerNo\tLocked\n";
     while (query.next()) {
         const QString userName = query.value(0).toString().trimmed();
-        const auto lock = jl::server::lockStateOf(connection.handle(), userName, now, policy);
+        const auto lock = jl::server::lockStateOf(connection.handle(), userName, now);
         out << userName << '\t' << query.value(1).toString().trimmed() << '\t'
             << (lock.locked ? QStringLiteral("locked until ")
                                   + lock.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
