@@ -1,4 +1,5 @@
 #include "db/platform.h"
+#include "db/privatefiles.h"
 #include "gui/startup/jaillogapplication.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     jl::platform::readTimeZoneOnce();
+    jl::privatefiles::restrictNewFiles();
     // The program's own application: handler errors and the hourglass as there.
     TJailLogApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

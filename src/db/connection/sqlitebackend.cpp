@@ -3,6 +3,7 @@
 #include "db/connection/qvsqldatabase.h"
 #include "db/errors.h"
 #include "db/locks/filerecordlocker.h"
+#include "db/privatefiles.h"
 #include "db/schema/catalog.h"
 #include "db/serialdate.h"
 #include "db/server/embeddedprocedures.h"
@@ -48,6 +49,10 @@ SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog
         throw EDatabaseError(QStringLiteral(
             "The database file '%1' is read-only; the program needs to write to it.")
                                  .arg(databaseFile));
+    // Every connection of every program ID opens here, so this is where an
+    // installation open to all accounts is refused.
+    jl::privatefiles::checkDatabaseFileIsPrivate(databaseFile);
+    jl::privatefiles::shareNewFilesLike(databaseFile);
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     m_db.setDatabaseName(databaseFile);
