@@ -136,6 +136,12 @@ void insertConnectLibRows(AdminConnection &connection, const QString &folder,
     }
 }
 
+QStringList installationFolders()
+{
+    return {kSettingsFolder, kProgramFolder, QStringLiteral("Data"), QStringLiteral("Help"),
+            QStringLiteral("Logs")};
+}
+
 InstallationPaths pathsAt(const QString &root)
 {
     InstallationPaths paths;
@@ -209,10 +215,8 @@ InstallationPaths buildInstallation(const QString &folder, const QString &group,
     StagingFolder staging(root);
     // The files name the installation where it will be, not where it is built.
     const InstallationPaths staged = pathsAt(staging.path());
-    for (const QString &sub : {kSettingsFolder, kProgramFolder, QStringLiteral("Data"),
-                               QStringLiteral("Help"), QStringLiteral("Logs")}) {
+    for (const QString &sub : installationFolders())
         makeFolder(staging.path() + QLatin1Char('/') + sub);
-    }
     createPrivateFile(staged.databaseFile);
     {
         AdminConnection connection(staged.databaseFile, AdminConnection::Mode::Create);
@@ -290,9 +294,17 @@ MigrationReport repairInstallation(const QString &folder, const QString &group)
                                                     : InstallationModes::forGroup(group);
     MigrationReport report;
     // Before the database opens: installations of older builds are open to all.
-    report.modesFixed = modes.apply(paths.folder);
-    if (!QFileInfo(paths.databaseFile).absoluteFilePath().startsWith(paths.folder + '/')) {
-        report.modesFixed << modes.apply(QFileInfo(paths.databaseFile).absolutePath());
+    // The folders an installation is made of, not whatever else lies in its folder;
+    // and the database where the settings put it.
+    report.modesFixed = modes.apply(paths.folder, false);
+    for (const QString &sub : installationFolders()) {
+        const QString path = paths.folder + QLatin1Char('/') + sub;
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            report.modesFixed << modes.apply(path);
+    }
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(paths.databaseFile + suffix))
+            report.modesFixed << modes.apply(paths.databaseFile + suffix);
     }
     report.access = modes.description();
 

@@ -77,11 +77,12 @@ QString InstallationModes::description() const
                     : QStringLiteral("owner only");
 }
 
-QStringList InstallationModes::apply(const QString &root) const
+QStringList InstallationModes::apply(const QString &root, bool withContents) const
 {
     QStringList changed;
-    std::vector<QString> folders{QDir::cleanPath(root)};
-    applyTo(folders.front(), true, changed);
+    std::vector<QString> folders;
+    if (applyTo(QDir::cleanPath(root), true, changed) && withContents)
+        folders.push_back(QDir::cleanPath(root));
     while (!folders.empty()) {
         const QString folder = folders.back();
         folders.pop_back();

@@ -25,9 +25,10 @@ public:
     // "owner only" or "owner and group NAME", for messages.
     QString description() const;
 
-    // Gives the folder and everything in it these modes (and the group); symbolic
-    // links are left alone. Answers the paths it changed. Throws EQvError.
-    QStringList apply(const QString &root) const;
+    // Gives the folder and everything in it (or the folder alone, or the one file)
+    // these modes and the group; symbolic links are left alone. Answers the paths
+    // it changed. Throws EQvError.
+    QStringList apply(const QString &root, bool withContents = true) const;
 
 private:
     InstallationModes(bool shared, gid_t group) : m_shared(shared), m_group(group) {}
