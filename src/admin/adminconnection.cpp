@@ -1,6 +1,7 @@
 #include "adminconnection.h"
 
 #include "db/errors.h"
+#include "db/privatefiles.h"
 #include "db/uniqueid.h"
 
 #include <QDateTime>
@@ -20,6 +21,8 @@ AdminConnection::AdminConnection(const QString &databaseFile, Mode mode)
     if (mode == Mode::OpenExisting && !QFileInfo(databaseFile).isFile())
         throw EDatabaseError(QStringLiteral("The database file '%1' does not exist.")
                                  .arg(databaseFile));
+    if (mode == Mode::OpenExisting)
+        jl::privatefiles::checkDatabaseFileIsPrivate(databaseFile);
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(databaseFile);

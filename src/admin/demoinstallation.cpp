@@ -1,7 +1,7 @@
 #include "installation.h"
 
 #include "adminconnection.h"
-#include "creationguard.h"
+#include "installationbuild.h"
 #include "demo/bulkinsert.h"
 #include "demo/demogenerator.h"
 #include "schemabuilder.h"
@@ -72,17 +72,13 @@ void loadDemo(AdminConnection &connection, const DemoOptions &options, const QSt
 InstallationPaths createDemoInstallation(const QString &folder, const DemoOptions &options)
 {
     demoSize(options);  // refuse bad sizes before anything is made
-    const InstallationPaths paths = createInstallation(folder);
-    CreationGuard guard(paths);
-    const QString serverKey = settings::IniFile::load(paths.settingsFile)
-                                  .readString(QStringLiteral("Server"),
-                                              QStringLiteral("ServerKey"), QString());
-    {
-        AdminConnection connection(paths.databaseFile);
+    return buildInstallation(folder, options.group, [&](const InstallationPaths &staged) {
+        const QString serverKey = settings::IniFile::load(staged.settingsFile)
+                                      .readString(QStringLiteral("Server"),
+                                                  QStringLiteral("ServerKey"), QString());
+        AdminConnection connection(staged.databaseFile);
         loadDemo(connection, options, serverKey);
-    }
-    guard.keep();
-    return paths;
+    });
 }
 
 } // namespace jl::admin

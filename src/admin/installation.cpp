@@ -1,8 +1,10 @@
 #include "installation.h"
 
 #include "adminconnection.h"
-#include "creationguard.h"
+#include "installationbuild.h"
+#include "installationmodes.h"
 #include "schemabuilder.h"
+#include "stagingfolder.h"
 
 #include "db/errors.h"
 #include "db/settings/connectionstring.h"
@@ -15,6 +17,12 @@
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jl::admin {
 
@@ -128,46 +136,107 @@ void insertConnectLibRows(AdminConnection &connection, const QString &folder,
     }
 }
 
-InstallationPaths createFiles(const QString &folder)
+QStringList installationFolders()
 {
-    const QString root = absoluteFolder(folder);
-    checkUsableFolder(root);
+    return {kSettingsFolder, kProgramFolder, QStringLiteral("Data"), QStringLiteral("Help"),
+            QStringLiteral("Logs")};
+}
 
+InstallationPaths pathsAt(const QString &root)
+{
     InstallationPaths paths;
     paths.folder = root;
     paths.settingsFile = root + QLatin1Char('/') + kSettingsFolder + QLatin1Char('/')
                          + kSettingsFile;
     paths.databaseFile = databaseFileOf(root);
+    return paths;
+}
+
+// The finished installation replaces the target by a rename, which only an
+// empty folder allows.
+void checkTargetIsFree(const InstallationPaths &paths)
+{
     for (const QString &existing : {paths.databaseFile, paths.settingsFile}) {
         if (QFileInfo::exists(existing)) {
             throw EQvError(QStringLiteral("'%1' already holds an installation (%2 exists); it "
                                           "is left as it is. Choose another folder.")
-                               .arg(root, existing));
+                               .arg(paths.folder, existing));
         }
     }
-
-    for (const QString &sub : {kSettingsFolder, kProgramFolder, QStringLiteral("Data"),
-                               QStringLiteral("Help"), QStringLiteral("Logs")}) {
-        makeFolder(root + QLatin1Char('/') + sub);
+    const QFileInfo target(paths.folder);
+    if (!target.exists() && !target.isSymLink())
+        return;
+    if (!target.isDir() || target.isSymLink()) {
+        throw EQvError(QStringLiteral("'%1' exists and is not a folder. Choose another folder.")
+                           .arg(paths.folder));
     }
+    if (!QDir(paths.folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
+                                    | QDir::NoDotAndDotDot)) {
+        throw EQvError(QStringLiteral("'%1' is not empty; a new installation needs a new or "
+                                      "empty folder.").arg(paths.folder));
+    }
+}
 
-    CreationGuard guard(paths);
+// Made before SQLite opens it, so that no moment exists in which others may read
+// it; the journal files take its mode.
+void createPrivateFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        throw EQvError(QStringLiteral("Could not create the file '%1': %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+}
+
+void checkSchemaComplete(const QString &databaseFile)
+{
+    AdminConnection connection(databaseFile);
+    const QStringList missing = missingSchemaObjects(connection.database());
+    if (!missing.isEmpty()) {
+        throw EQvError(QStringLiteral("The new database lacks %1 object(s) of the schema: %2")
+                           .arg(missing.size())
+                           .arg(missing.join(QStringLiteral(", "))));
+    }
+}
+
+} // namespace
+
+InstallationPaths buildInstallation(const QString &folder, const QString &group,
+                                    const InstallationFill &fill)
+{
+    const QString root = absoluteFolder(folder);
+    checkUsableFolder(root);
+    const InstallationPaths paths = pathsAt(root);
+    checkTargetIsFree(paths);
+    const InstallationModes modes = group.isEmpty() ? InstallationModes::ownerOnly()
+                                                    : InstallationModes::forGroup(group);
+
+    StagingFolder staging(root);
+    // The files name the installation where it will be, not where it is built.
+    const InstallationPaths staged = pathsAt(staging.path());
+    for (const QString &sub : installationFolders())
+        makeFolder(staging.path() + QLatin1Char('/') + sub);
+    createPrivateFile(staged.databaseFile);
     {
-        AdminConnection connection(paths.databaseFile, AdminConnection::Mode::Create);
+        AdminConnection connection(staged.databaseFile, AdminConnection::Mode::Create);
         createOrMigrateSchema(connection.database());
         connection.exec(QStringLiteral("BEGIN"));
         insertConnectLibRows(connection, root, paths.databaseFile);
         connection.exec(QStringLiteral("COMMIT"));
     }
-    writeTextFile(paths.settingsFile, settingsFileText(root, paths.databaseFile, NewUniqueKey()));
-    const QDir settingsFolder = QFileInfo(paths.settingsFile).dir();
+    writeTextFile(staged.settingsFile,
+                  settingsFileText(root, paths.databaseFile, NewUniqueKey()));
+    const QDir settingsFolder = QFileInfo(staged.settingsFile).dir();
     writeTextFile(settingsFolder.filePath(QStringLiteral("ErrorReporting.ini")),
                   errorReportingText());
-    guard.keep();
+    if (fill)
+        fill(staged);
+    checkSchemaComplete(staged.databaseFile);
+    modes.apply(staging.path());
+    staging.moveIntoPlace();
     return paths;
 }
-
-} // namespace
 
 QStringList installationProgramIds()
 {
@@ -176,10 +245,10 @@ QStringList installationProgramIds()
             QStringLiteral("JAIL"),   QStringLiteral("MNI"),     QStringLiteral("QVADMIN")};
 }
 
-InstallationPaths createInstallation(const QString &folder)
+InstallationPaths createInstallation(const QString &folder, const QString &group)
 {
     try {
-        return createFiles(folder);
+        return buildInstallation(folder, group, {});
     } catch (const EQvError &) {
         throw;
     } catch (const std::exception &e) {
@@ -191,10 +260,7 @@ InstallationPaths createInstallation(const QString &folder)
 InstallationPaths findInstallation(const QString &folder)
 {
     const QString root = absoluteFolder(folder);
-    InstallationPaths paths;
-    paths.folder = root;
-    paths.settingsFile = root + QLatin1Char('/') + kSettingsFolder + QLatin1Char('/')
-                         + kSettingsFile;
+    InstallationPaths paths = pathsAt(root);
     if (!QFileInfo::exists(paths.settingsFile)) {
         throw EQvError(QStringLiteral("'%1' holds no installation: %2 does not exist.")
                            .arg(root, paths.settingsFile));
@@ -218,11 +284,43 @@ InstallationPaths findInstallation(const QString &folder)
 
 int migrateInstallation(const QString &folder)
 {
+    return repairInstallation(folder).versionBefore;
+}
+
+MigrationReport repairInstallation(const QString &folder, const QString &group)
+{
     const InstallationPaths paths = findInstallation(folder);
+    const InstallationModes modes = group.isEmpty() ? InstallationModes::of(paths.databaseFile)
+                                                    : InstallationModes::forGroup(group);
+    MigrationReport report;
+    // Before the database opens: installations of older builds are open to all.
+    // The folders an installation is made of, not whatever else lies in its folder;
+    // and the database where the settings put it.
+    report.modesFixed = modes.apply(paths.folder, false);
+    for (const QString &sub : installationFolders()) {
+        const QString path = paths.folder + QLatin1Char('/') + sub;
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            report.modesFixed << modes.apply(path);
+    }
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(paths.databaseFile + suffix))
+            report.modesFixed << modes.apply(paths.databaseFile + suffix);
+    }
+    report.access = modes.description();
+
     AdminConnection connection(paths.databaseFile);
-    const int before = schemaVersion(connection.database());
+    report.versionBefore = schemaVersion(connection.database());
+    report.repaired = missingSchemaObjects(connection.database());
     createOrMigrateSchema(connection.database());
-    return before;
+    const QStringList stillMissing = missingSchemaObjects(connection.database());
+    if (!stillMissing.isEmpty()) {
+        throw EQvError(QStringLiteral("The database %1 still lacks %2 object(s) of the schema "
+                                      "after the migration: %3")
+                           .arg(paths.databaseFile)
+                           .arg(stillMissing.size())
+                           .arg(stillMissing.join(QStringLiteral(", "))));
+    }
+    return report;
 }
 
 } // namespace jl::admin

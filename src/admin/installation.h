@@ -14,8 +14,11 @@ struct InstallationPaths
 };
 
 // A new empty installation: settings file, database with the current schema,
-// a ConnectLib row for every program ID. Throws EQvError when it cannot.
-InstallationPaths createInstallation(const QString &folder);
+// a ConnectLib row for every program ID. Built beside the folder and moved in
+// when complete; the folder must not exist or be empty. Its files are for the
+// owner alone, or also for the group of that name (which must exist).
+// Throws EQvError when it cannot.
+InstallationPaths createInstallation(const QString &folder, const QString &group = QString());
 
 // The program IDs that get a ConnectLib row, each distinct without regard to case.
 QStringList installationProgramIds();
@@ -28,6 +31,20 @@ InstallationPaths findInstallation(const QString &folder);
 // Returns the schema version it had before.
 int migrateInstallation(const QString &folder);
 
+struct MigrationReport
+{
+    int versionBefore = 0;
+    QStringList repaired;    // objects of the schema that were missing and were made
+    QStringList modesFixed;  // files and folders whose modes or group were changed
+    QString access;          // who may use the installation's files now
+};
+
+// migrateInstallation() that also makes the installation's files private again
+// (shared with the group of that name when one is given; else as they are
+// shared now, with the group that its database folder passes on, or with no one)
+// and makes every missing table, column, index and view of the schema.
+MigrationReport repairInstallation(const QString &folder, const QString &group = QString());
+
 struct DemoOptions
 {
     quint32 seed = 20261216;
@@ -35,6 +52,7 @@ struct DemoOptions
     int inmates = 0;
     int watches = 0;
     QDateTime now;         // invalid: the current time
+    QString group;         // empty: the files are for their owner alone
 };
 
 // createInstallation() filled with a generated demo jail.

@@ -14,6 +14,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace jl::admin {
 
 using schema::Column;
@@ -111,6 +114,21 @@ QString normalized(const QString &sql)
     return sql.simplified();
 }
 
+// Tests stop a creation part-way to see what a killed one leaves: with this
+// variable set to N the process stops for good after N schema statements.
+void pauseForTestsAfterStatement()
+{
+    static const int pauseAfter =
+        qEnvironmentVariableIntValue("JL_TEST_PAUSE_AFTER_SCHEMA_STATEMENTS");
+    static int statements = 0;
+    if (pauseAfter <= 0 || ++statements != pauseAfter)
+        return;
+    std::fprintf(stderr, "paused after %d schema statements\n", statements);
+    std::fflush(stderr);
+    for (;;)
+        ::pause();
+}
+
 // Runs the statements of one migration and reports failures with the
 // statement that failed.
 class Runner
@@ -123,6 +141,17 @@ public:
         QSqlQuery query(m_db);
         if (!query.exec(sql))
             fail(query, sql);
+        pauseForTestsAfterStatement();
+    }
+
+    // Answers the error instead of throwing it.
+    QSqlError tryExec(const QString &sql)
+    {
+        QSqlQuery query(m_db);
+        if (!query.exec(sql))
+            return query.lastError();
+        pauseForTestsAfterStatement();
+        return QSqlError();
     }
 
     QSqlQuery select(const QString &sql)
@@ -236,7 +265,18 @@ void migrateTable(Runner &runner, const Table &table, const QHash<QString, Schem
             if (it->type == QLatin1String("index"))
                 runner.exec(QStringLiteral("DROP INDEX %1").arg(quoted(index.name)));
         }
-        runner.exec(sql);
+        const QSqlError error = runner.tryExec(sql);
+        if (!error.isValid())
+            continue;
+        if (index.unique && error.databaseText().contains(QLatin1String("UNIQUE"))) {
+            throw EDatabaseError(
+                QStringLiteral("The unique index %1 of table %2 cannot be made: rows of %2 "
+                               "share the same %3. Remove or correct the duplicate rows, then "
+                               "migrate again.")
+                    .arg(index.name, table.name, index.columns.join(QStringLiteral(", "))));
+        }
+        throw EDatabaseError(QStringLiteral("Could not update the database schema: %1\n"
+                                            "Statement: %2").arg(error.text(), sql));
     }
 }
 
@@ -304,6 +344,42 @@ void createOrMigrateSchema(QSqlDatabase &db, const Schema &schema)
         }
     }
     savepoint.release();
+}
+
+QStringList missingSchemaObjects(QSqlDatabase &db)
+{
+    return missingSchemaObjects(db, schema::currentSchema());
+}
+
+QStringList missingSchemaObjects(QSqlDatabase &db, const Schema &schema)
+{
+    Runner runner(db);
+    const QHash<QString, SchemaObject> objects = existingObjects(runner);
+    auto has = [&](const QString &name, const char *type) {
+        const auto it = objects.constFind(name.toUpper());
+        return it != objects.constEnd() && it->type == QLatin1String(type);
+    };
+    QStringList missing;
+    for (const Table &table : schema.tables) {
+        if (!has(table.name, "table")) {
+            missing << QStringLiteral("table %1").arg(table.name);
+        } else {
+            const QSet<QString> present = existingColumns(runner, table.name);
+            for (const Column &column : table.columns) {
+                if (!present.contains(column.name.toUpper()))
+                    missing << QStringLiteral("column %1.%2").arg(table.name, column.name);
+            }
+        }
+        for (const Index &index : table.indexes) {
+            if (!has(index.name, "index"))
+                missing << QStringLiteral("index %1 of %2").arg(index.name, table.name);
+        }
+    }
+    for (const View &view : schema.views) {
+        if (!has(view.name, "view"))
+            missing << QStringLiteral("view %1").arg(view.name);
+    }
+    return missing;
 }
 
 int schemaVersion(QSqlDatabase &db)

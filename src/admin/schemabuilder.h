@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class QSqlDatabase;
 
 namespace jl::schema { struct Schema; }
@@ -13,6 +15,11 @@ namespace jl::admin {
 void createOrMigrateSchema(QSqlDatabase &db);
 // The same for a given definition (tests build older databases with it).
 void createOrMigrateSchema(QSqlDatabase &db, const jl::schema::Schema &schema);
+
+// The tables, columns, indexes and views of the definition that the database
+// lacks, as "index IX_JBLOG_UNIQUEKEY of JBLOG"; empty when it has them all.
+QStringList missingSchemaObjects(QSqlDatabase &db);
+QStringList missingSchemaObjects(QSqlDatabase &db, const jl::schema::Schema &schema);
 
 // The schema version recorded in the database; 0 for a new, empty file.
 int schemaVersion(QSqlDatabase &db);

@@ -6,6 +6,7 @@
 
 #include "core/ui/userinteraction.h"
 #include "db/platform.h"
+#include "db/privatefiles.h"
 #include "gui/errorreport/errorreporting.h"
 #include "gui/shell/helphtmlhelp.h"
 #include "gui/startup/applicationinfo.h"
@@ -17,6 +18,7 @@
 int main(int argc, char **argv)
 {
     jl::platform::readTimeZoneOnce();
+    jl::privatefiles::restrictNewFiles();
     TJailLogApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Jail Log"));
     QApplication::setApplicationVersion(QStringLiteral(JL_FILE_VERSION));

@@ -1,4 +1,5 @@
 #include "db/platform.h"
+#include "db/privatefiles.h"
 #include "db/server/passwordhash.h"
 #include "gui/startup/jaillogapplication.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     jl::platform::readTimeZoneOnce();
+    jl::privatefiles::restrictNewFiles();
     // The program's own application: handler errors and the hourglass as there.
     TJailLogApplication app(argc, argv);
     // Demo users and fixtures hash their passwords; checks read the cost from

@@ -10,14 +10,19 @@
 #include "gui/jaillog/main/jaillogwindow.h"
 #include "gui/startup/jaillogstartup.h"
 #include "gui/startup/splash.h"
+#include "support/tempinstallation.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QFile>
 #include <QProgressBar>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -172,5 +177,38 @@ TEST_P(StartupFailure, OfTheConfigurationIsAPlainMessageNotAReport)
 
 INSTANTIATE_TEST_SUITE_P(EachStep, StartupFailure,
                          ::testing::Values("access", "mastcfg", "jaillog", "main"));
+
+// The program's own start-up on an installation whose database every account
+// may read: it stops at the first connection with a plain message naming the
+// file; it is the installation's fault, not the program's.
+TEST_F(StartupSequence, RefusesADatabaseOpenToEveryAccount)
+{
+    ScopedRecordingInteraction ui;
+    TempInstallation install;
+    const jl::admin::InstallationPaths paths = install.create();
+    ASSERT_EQ(::chmod(QFile::encodeName(paths.databaseFile).constData(), 0644), 0);
+    const QByteArray previous = qgetenv("TESSARYN_INI");
+    qputenv("TESSARYN_INI", paths.settingsFile.toLocal8Bit());
+    const auto restore = qScopeGuard([&previous] {
+        if (previous.isEmpty())
+            qunsetenv("TESSARYN_INI");
+        else
+            qputenv("TESSARYN_INI", previous);
+    });
+
+    {
+        TJailLogStartup startup(TJailLogStartup::ProgramSteps());
+        EXPECT_EQ(startup.Run(), 1);
+        EXPECT_TRUE(startup.Terminated());
+        EXPECT_EQ(startup.MainWindow(), nullptr);
+    }
+    EXPECT_TRUE(m_presenter.messages.isEmpty());
+    ASSERT_EQ(ui.prompts().size(), 1);
+    EXPECT_TRUE(ui.prompts().first().text.startsWith(
+        QStringLiteral("The database file '%1' is open to every account on this computer "
+                       "(mode 0644)").arg(paths.databaseFile)))
+        << ui.prompts().first().text.toStdString();
+    EXPECT_EQ(dtmAccess, nullptr);
+}
 
 } // namespace

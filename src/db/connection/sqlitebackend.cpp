@@ -4,6 +4,7 @@
 #include "db/connection/qvsqldatabase.h"
 #include "db/errors.h"
 #include "db/locks/filerecordlocker.h"
+#include "db/privatefiles.h"
 #include "db/schema/catalog.h"
 #include "db/serialdate.h"
 #include "db/server/embeddedprocedures.h"
@@ -50,6 +51,10 @@ SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog
     , m_dialect(&jl::schema::Catalog::instance())
 {
     jl::db::checkDatabaseFile(databaseFile);
+    // Every connection of every program ID opens here, so this is where an
+    // installation open to all accounts is refused.
+    jl::privatefiles::checkDatabaseFileIsPrivate(databaseFile);
+    jl::privatefiles::shareNewFilesLike(databaseFile);
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     m_db.setDatabaseName(databaseFile);

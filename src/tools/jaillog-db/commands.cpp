@@ -24,15 +24,20 @@ const char kUsage[] =
     "Usage: jaillog-db COMMAND ARGUMENTS\n"
     "\n"
     "Commands:\n"
-    "  init DIR                 Create an empty installation in DIR.\n"
+    "  init DIR [--group NAME]  Create an empty installation in DIR (a new or empty folder).\n"
+    "                           Its files are for their owner alone, or with --group also\n"
+    "                           for the accounts of that group (the officers' accounts).\n"
     "  demo DIR [OPTIONS]       Create an installation in DIR holding a generated demo jail.\n"
+    "      --group NAME         Share it with a group, as init does.\n"
     "      --seed N             Seed of the generator (default 20261216); the same seed\n"
     "                           gives the same jail.\n"
     "      --entries N          Log entries of all three logs (default 2500).\n"
     "      --inmates N          Booked inmates (default 150).\n"
     "      --watches N          Open watches (default 12).\n"
-    "  migrate DIR              Bring the database of the installation in DIR to the\n"
-    "                           current schema.\n"
+    "  migrate DIR [--group NAME]\n"
+    "                           Bring the database of the installation in DIR to the\n"
+    "                           current schema, make what it lacks of it, and make its\n"
+    "                           files private again (shared with the group NAME if given).\n"
     "  sql DIR PROGRAMID STATEMENT [--timeout SECONDS]\n"
     "                           Run one statement on the database of a program ID\n"
     "                           (CFG, JAIL, EMPMAST, ...) and print its rows; stop it\n"
@@ -134,6 +139,8 @@ jl::admin::DemoOptions readDemoOptions(const QStringList &arguments, QString *fo
             options.inmates = readCount(argument, value);
         } else if (argument == QLatin1String("--watches")) {
             options.watches = readCount(argument, value);
+        } else if (argument == QLatin1String("--group")) {
+            options.group = value;
         } else {
             throw UsageFailure(QStringLiteral("Unknown option '%1'.").arg(argument));
         }
@@ -149,10 +156,25 @@ qint64 countRows(jl::admin::AdminConnection &connection, const QString &sql)
     return query.exec(sql) && query.next() ? query.value(0).toLongLong() : -1;
 }
 
-int initCommand(const QStringList &arguments, QTextStream &out)
+// The folder and the group of "COMMAND DIR [--group NAME]".
+QString readGroupOption(QStringList &arguments, const char *command)
 {
-    expectArguments(arguments, 1, "init");
-    const auto paths = jl::admin::createInstallation(arguments.first());
+    QString group;
+    const qsizetype at = arguments.indexOf(QStringLiteral("--group"));
+    if (at >= 0) {
+        if (at + 1 >= arguments.size() || arguments.at(at + 1).isEmpty())
+            throw UsageFailure(QStringLiteral("--group needs the name of a group."));
+        group = arguments.at(at + 1);
+        arguments.remove(at, 2);
+    }
+    expectArguments(arguments, 1, command);
+    return group;
+}
+
+int initCommand(QStringList arguments, QTextStream &out)
+{
+    const QString group = readGroupOption(arguments, "init");
+    const auto paths = jl::admin::createInstallation(arguments.first(), group);
     out << "Created an empty installation.\n";
     printInstallation(paths, out);
     return Success;
@@ -182,11 +204,27 @@ int demoCommand(const QStringList &arguments, QTextStream &out)
     return Success;
 }
 
-int migrateCommand(const QStringList &arguments, QTextStream &out)
+int migrateCommand(QStringList arguments, QTextStream &out)
 {
-    expectArguments(arguments, 1, "migrate");
+    const QString group = readGroupOption(arguments, "migrate");
     const auto paths = jl::admin::findInstallation(arguments.first());
-    const int before = jl::admin::migrateInstallation(arguments.first());
+    const auto report = jl::admin::repairInstallation(arguments.first(), group);
+    if (report.modesFixed.isEmpty()) {
+        out << "The files of the installation were already private (" << report.access
+            << ").\n";
+    } else {
+        out << "Made " << report.modesFixed.size()
+            << " file(s) and folder(s) of the installation private (" << report.access
+            << "):\n";
+        for (const QString &path : report.modesFixed)
+            out << "  " << path << '\n';
+    }
+    if (!report.repaired.isEmpty()) {
+        out << "Made " << report.repaired.size() << " missing object(s) of the schema:\n";
+        for (const QString &object : report.repaired)
+            out << "  " << object << '\n';
+    }
+    const int before = report.versionBefore;
     const int now = jl::schema::currentSchema().version;
     out << "The database " << paths.databaseFile << ' '
         << (before == now ? QStringLiteral("was already at schema version %1.").arg(now)

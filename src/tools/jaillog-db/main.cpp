@@ -4,6 +4,7 @@
 #include "commands.h"
 
 #include "db/platform.h"
+#include "db/privatefiles.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -13,6 +14,7 @@
 int main(int argc, char *argv[])
 {
     jl::platform::readTimeZoneOnce();
+    jl::privatefiles::restrictNewFiles();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("jaillog-db"));
     QTextStream out(stdout);
