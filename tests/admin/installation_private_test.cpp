@@ -21,28 +21,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/commandrun.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ProcessResult
+CommandRun jaillogDb(const QStringList &arguments)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProcessResult jaillogDb(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(JL_JAILLOG_DB), arguments);
-    ProcessResult run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return runCommand(QStringLiteral(JL_JAILLOG_DB), arguments);
 }
 
 // A group other than the process's own, that this account may give files to.
@@ -156,7 +143,7 @@ TEST_P(NewInstallationModes, EveryFolderAndFileIsForTheOwnerOrTheGroupAlone)
     if (c.withGroup)
         arguments << QStringLiteral("--group") << group;
 
-    const ProcessResult run = jaillogDb(arguments);
+    const CommandRun run = jaillogDb(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     if (c.withGroup)
         expectModes(folder, 02770, 0660, groupId(group));
@@ -178,9 +165,8 @@ TEST(PrivateInstallation, UnknownGroupIsRefusedBeforeAnythingIsMade)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("jail"));
     for (const char *command : {"init", "demo"}) {
-        const ProcessResult run = jaillogDb({QLatin1String(command), folder,
-                                             QStringLiteral("--group"),
-                                             QStringLiteral("no-such-officers")});
+        const CommandRun run = jaillogDb({QLatin1String(command), folder, QStringLiteral("--group"),
+                                          QStringLiteral("no-such-officers")});
         EXPECT_EQ(run.exitCode, 1) << command;
         EXPECT_TRUE(run.err.contains(QStringLiteral("There is no group 'no-such-officers'")))
             << run.err.toStdString();
@@ -212,13 +198,13 @@ TEST(PrivateInstallation, MigrateMakesAnOlderInstallationPrivateAgain)
                   0);
         openToEveryone(folder);
 
-        const ProcessResult refused = jaillogDb({QStringLiteral("users"), folder});
+        const CommandRun refused = jaillogDb({QStringLiteral("users"), folder});
         EXPECT_EQ(refused.exitCode, 1);
         EXPECT_TRUE(refused.err.contains(QStringLiteral("%1/Data/jaillog.db' is open to every "
                                                         "account").arg(folder)))
             << refused.err.toStdString();
 
-        const ProcessResult migrate = jaillogDb({QStringLiteral("migrate"), folder});
+        const CommandRun migrate = jaillogDb({QStringLiteral("migrate"), folder});
         EXPECT_EQ(migrate.exitCode, 0) << migrate.err.toStdString();
         EXPECT_TRUE(migrate.out.contains(QStringLiteral("Made 9 file(s) and folder(s) of the "
                                                         "installation private")))
@@ -226,7 +212,7 @@ TEST(PrivateInstallation, MigrateMakesAnOlderInstallationPrivateAgain)
         expectModes(folder, c.folderMode, c.fileMode, c.group);
         EXPECT_EQ(jaillogDb({QStringLiteral("users"), folder}).exitCode, 0);
 
-        const ProcessResult again = jaillogDb({QStringLiteral("migrate"), folder});
+        const CommandRun again = jaillogDb({QStringLiteral("migrate"), folder});
         EXPECT_TRUE(again.out.contains(QStringLiteral("were already private")))
             << again.out.toStdString();
     }
@@ -284,15 +270,15 @@ TEST(PrivateInstallation, CreationKilledPartWayLeavesNoInstallation)
         } else {
             EXPECT_FALSE(QFileInfo::exists(folder));
         }
-        const ProcessResult migrate = jaillogDb({QStringLiteral("migrate"), folder});
+        const CommandRun migrate = jaillogDb({QStringLiteral("migrate"), folder});
         EXPECT_EQ(migrate.exitCode, 1);
         EXPECT_TRUE(migrate.err.contains(QStringLiteral("holds no installation")))
             << migrate.err.toStdString();
 
         if (c.pauseAfter > firstPass) {
             // What the killed run left beside the target does not stand in the way.
-            const ProcessResult retry = jaillogDb({QStringLiteral("demo"), folder,
-                                                   QStringLiteral("--entries=60")});
+            const CommandRun retry
+                = jaillogDb({QStringLiteral("demo"), folder, QStringLiteral("--entries=60")});
             EXPECT_EQ(retry.exitCode, 0) << retry.err.toStdString();
         }
     }
@@ -334,7 +320,7 @@ TEST(PrivateInstallation, MigrateMakesEveryMissingIndexAndView)
     EXPECT_EQ(jl::admin::missingSchemaObjects(installation.connection().database()).size(),
               dropped.size());
 
-    const ProcessResult migrate = jaillogDb({QStringLiteral("migrate"), installation.folder()});
+    const CommandRun migrate = jaillogDb({QStringLiteral("migrate"), installation.folder()});
     EXPECT_EQ(migrate.exitCode, 0) << migrate.err.toStdString();
     EXPECT_TRUE(migrate.out.contains(QStringLiteral("Made %1 missing object(s) of the schema:")
                                          .arg(dropped.size())))

@@ -4,28 +4,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/commandrun.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ProcessResult
+CommandRun jaillogDb(const QStringList &arguments)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProcessResult jaillogDb(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(JL_JAILLOG_DB), arguments);
-    ProcessResult run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return runCommand(QStringLiteral(JL_JAILLOG_DB), arguments);
 }
 
 class JaillogDbUsage : public ::testing::TestWithParam<std::vector<const char *>>
@@ -37,7 +24,7 @@ TEST_P(JaillogDbUsage, ExplainsTheMistakeAndShowsTheUsage)
     QStringList arguments;
     for (const char *argument : GetParam())
         arguments << QString::fromLatin1(argument).replace(QStringLiteral("DIR"), dir.path());
-    const ProcessResult run = jaillogDb(arguments);
+    const CommandRun run = jaillogDb(arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.startsWith(QStringLiteral("jaillog-db: "))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Usage: jaillog-db"))) << run.err.toStdString();
@@ -60,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JaillogDb, HelpListsEveryCommand)
 {
-    const ProcessResult run = jaillogDb({QStringLiteral("--help")});
+    const CommandRun run = jaillogDb({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
     for (const char *command : {"init DIR", "demo DIR", "--seed", "--entries", "--inmates",
                                 "--watches", "migrate DIR", "sql DIR PROGRAMID STATEMENT"}) {
@@ -72,19 +59,19 @@ TEST(JaillogDb, InitSaysHowToStartTheProgramAndKeepsWhatExists)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("my jail"));
-    const ProcessResult first = jaillogDb({QStringLiteral("init"), folder});
+    const CommandRun first = jaillogDb({QStringLiteral("init"), folder});
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_TRUE(first.out.contains(
         QStringLiteral("Start the program with: TESSARYN_INI='%1/Tessaryn.Cfg/Tessaryn.ini' "
                        "jaillog\n").arg(folder)))
         << first.out.toStdString();
 
-    const ProcessResult second = jaillogDb({QStringLiteral("init"), folder});
+    const CommandRun second = jaillogDb({QStringLiteral("init"), folder});
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_TRUE(second.err.startsWith(QStringLiteral("jaillog-db: "))) << second.err.toStdString();
     EXPECT_FALSE(second.err.contains(QStringLiteral("Usage")));
 
-    const ProcessResult migrate = jaillogDb({QStringLiteral("migrate"), folder});
+    const CommandRun migrate = jaillogDb({QStringLiteral("migrate"), folder});
     EXPECT_EQ(migrate.exitCode, 0) << migrate.err.toStdString();
     EXPECT_TRUE(migrate.out.contains(QStringLiteral("already at schema version")));
 }
@@ -93,10 +80,10 @@ TEST(JaillogDb, DemoIsReadByTheSqlCommand)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("demo"));
-    const ProcessResult demo = jaillogDb({QStringLiteral("demo"), folder, QStringLiteral("--seed"),
-                                QStringLiteral("5"), QStringLiteral("--entries=300"),
-                                QStringLiteral("--inmates"), QStringLiteral("40"),
-                                QStringLiteral("--watches"), QStringLiteral("4")});
+    const CommandRun demo
+        = jaillogDb({QStringLiteral("demo"), folder, QStringLiteral("--seed"), QStringLiteral("5"),
+                     QStringLiteral("--entries=300"), QStringLiteral("--inmates"),
+                     QStringLiteral("40"), QStringLiteral("--watches"), QStringLiteral("4")});
     EXPECT_EQ(demo.exitCode, 0) << demo.err.toStdString();
     EXPECT_TRUE(demo.out.contains(QStringLiteral("300 log entries, 40 booked inmates, "
                                                  "4 open watches (seed 5)")))
@@ -105,8 +92,8 @@ TEST(JaillogDb, DemoIsReadByTheSqlCommand)
                                                  "Tessaryn.Cfg/Tessaryn.ini jaillog")
                                       .arg(folder)));
 
-    const ProcessResult sql = jaillogDb({QStringLiteral("sql"), folder, QStringLiteral("Jail"),
-                               QStringLiteral("SELECT COUNT(*) AS N FROM JBLOG (NOLOCK)")});
+    const CommandRun sql = jaillogDb({QStringLiteral("sql"), folder, QStringLiteral("Jail"),
+                                      QStringLiteral("SELECT COUNT(*) AS N FROM JBLOG (NOLOCK)")});
     EXPECT_EQ(sql.exitCode, 0) << sql.err.toStdString();
     EXPECT_EQ(sql.out, QStringLiteral("N\n300\n"));
 }

@@ -3,34 +3,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/commandrun.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ProcessRun
+// Far beyond any limit under test: a statement that is never stopped fails here.
+CommandRun jaillogDb(const QStringList &arguments)
 {
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProcessRun jaillogDb(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(JL_JAILLOG_DB), arguments);
-    ProcessRun run;
-    // Far beyond any limit under test: a statement that is never stopped fails here.
-    run.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return runCommand(QStringLiteral(JL_JAILLOG_DB), arguments, {}, 60000);
 }
 
 class SqlTimeout : public ::testing::Test
@@ -38,7 +20,7 @@ class SqlTimeout : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const ProcessRun init = jaillogDb({"init", folder()});
+        const CommandRun init = jaillogDb({"init", folder()});
         ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
     }
     QString folder() const { return m_dir.filePath("inst"); }
@@ -61,7 +43,7 @@ TEST_F(SqlTimeout, ARunawayRecursionIsStoppedWithAClearMessage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const ProcessRun run = jaillogDb({"sql", folder(), "JAIL", c.statement, "--timeout", "1"});
+        const CommandRun run = jaillogDb({"sql", folder(), "JAIL", c.statement, "--timeout", "1"});
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 124);
         EXPECT_EQ(run.err, "jaillog-db: the statement ran longer than 1 s (--timeout) and was "
@@ -71,15 +53,15 @@ TEST_F(SqlTimeout, ARunawayRecursionIsStoppedWithAClearMessage)
 
 TEST_F(SqlTimeout, AStatementWithinItsLimitRunsAndABadLimitIsAUsageError)
 {
-    const ProcessRun quick = jaillogDb(
-        {"sql", "--timeout", "30", folder(), "JAIL",
-         "WITH r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000) "
-         "SELECT COUNT(*) AS N FROM r"});
+    const CommandRun quick
+        = jaillogDb({"sql", "--timeout", "30", folder(), "JAIL",
+                     "WITH r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000) "
+                     "SELECT COUNT(*) AS N FROM r"});
     EXPECT_EQ(quick.exitCode, 0) << quick.err.toStdString();
     EXPECT_EQ(quick.out, "N\n1000\n");
 
     for (const char *bad : {"-1", "soon", "1.5"}) {
-        const ProcessRun run = jaillogDb({"sql", folder(), "JAIL", "SELECT 1", "--timeout", bad});
+        const CommandRun run = jaillogDb({"sql", folder(), "JAIL", "SELECT 1", "--timeout", bad});
         EXPECT_NE(run.exitCode, 0) << bad;
         EXPECT_TRUE(run.err.contains("--timeout needs a number of seconds")) << bad;
     }

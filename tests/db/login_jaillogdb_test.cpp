@@ -11,26 +11,15 @@
 #include <memory>
 #include <vector>
 
+#include "support/commandrun.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Outcome
+CommandRun jaillogDb(const QStringList &arguments, const QByteArray &input = {})
 {
-    int code;
-    QString out;
-    QString err;
-};
-
-Outcome jaillogDb(const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(QStringLiteral(JL_JAILLOG_DB), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runCommand(QStringLiteral(JL_JAILLOG_DB), arguments, input);
 }
 
 TEST(JaillogDbUsers, AddGrantLoginAndLock)
@@ -38,12 +27,12 @@ TEST(JaillogDbUsers, AddGrantLoginAndLock)
     TempInstallation install;
     const QString dir = install.create().folder;
 
-    const Outcome weak = jaillogDb({"user-add", dir, "jdoe", "P100"}, "password1\n");
-    EXPECT_EQ(weak.code, 1);
+    const CommandRun weak = jaillogDb({"user-add", dir, "jdoe", "P100"}, "password1\n");
+    EXPECT_EQ(weak.exitCode, 1);
     EXPECT_TRUE(weak.err.contains("most common passwords")) << weak.err.toStdString();
 
-    const Outcome added = jaillogDb({"user-add", dir, "jdoe", "P100"}, "Gray-Heron-4\n");
-    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    const CommandRun added = jaillogDb({"user-add", dir, "jdoe", "P100"}, "Gray-Heron-4\n");
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
     EXPECT_EQ(install.scalar("SELECT COUNT(*) FROM EMPMAST WHERE PERNO = 'P100'").toInt(), 1);
     // The command hashes at the interactive cost (64 MiB, two passes) whatever
     // cost this test program makes its own hashes at, and the check reads the
@@ -53,40 +42,41 @@ TEST(JaillogDbUsers, AddGrantLoginAndLock)
     EXPECT_TRUE(stored.startsWith("$argon2id$v=19$m=65536,t=2,p=1$")) << stored.toStdString();
     EXPECT_TRUE(jl::server::verifyPassword(stored, "gray-heron-4"));
     EXPECT_FALSE(jl::server::verifyPassword(stored, "gray-heron-5"));
-    EXPECT_EQ(jaillogDb({"user-add", dir, "JDOE", "P100"}, "Gray-Heron-4\n").code, 1)
+    EXPECT_EQ(jaillogDb({"user-add", dir, "JDOE", "P100"}, "Gray-Heron-4\n").exitCode, 1)
         << "exists already";
 
-    const Outcome granted = jaillogDb({"grant", dir, "P100", "JAIL", "JAILLOG", "RUN", "fa"});
-    EXPECT_EQ(granted.code, 0) << granted.err.toStdString();
+    const CommandRun granted = jaillogDb({"grant", dir, "P100", "JAIL", "JAILLOG", "RUN", "fa"});
+    EXPECT_EQ(granted.exitCode, 0) << granted.err.toStdString();
     jaillogDb({"grant", dir, "P100", "JAIL", "JAILLOG", "RUN", "LA"});
     EXPECT_EQ(install.scalar("SELECT GROUP_CONCAT(LEVEL) FROM AccessV4 WHERE PERNO = 'P100'"),
               "LA");
-    EXPECT_EQ(jaillogDb({"grant", dir, "P999", "JAIL", "JAILLOG", "RUN", "FA"}).code, 1);
+    EXPECT_EQ(jaillogDb({"grant", dir, "P999", "JAIL", "JAILLOG", "RUN", "FA"}).exitCode, 1);
 
-    const Outcome ok = jaillogDb({"login", dir, "jdoe"}, "GRAY-HERON-4\n");
-    EXPECT_EQ(ok.code, 0) << ok.out.toStdString();
+    const CommandRun ok = jaillogDb({"login", dir, "jdoe"}, "GRAY-HERON-4\n");
+    EXPECT_EQ(ok.exitCode, 0) << ok.out.toStdString();
     EXPECT_FALSE(ok.out.contains("HERON", Qt::CaseInsensitive));
 
     for (int i = 0; i < 5; ++i) {
-        const Outcome bad = jaillogDb({"login", dir, "JDOE"}, "WRONG-PASS\n");
-        EXPECT_EQ(bad.code, 1);
+        const CommandRun bad = jaillogDb({"login", dir, "JDOE"}, "WRONG-PASS\n");
+        EXPECT_EQ(bad.exitCode, 1);
         EXPECT_TRUE(bad.out.contains("Invalid user name or password.")) << bad.out.toStdString();
     }
     EXPECT_TRUE(jaillogDb({"users", dir}).out.contains("JDOE\tP100\tlocked until"));
-    const Outcome locked = jaillogDb({"login", dir, "JDOE"}, "GRAY-HERON-4\n");
-    EXPECT_EQ(locked.code, 1);
+    const CommandRun locked = jaillogDb({"login", dir, "JDOE"}, "GRAY-HERON-4\n");
+    EXPECT_EQ(locked.exitCode, 1);
     EXPECT_TRUE(locked.out.contains("locked")) << locked.out.toStdString();
 
-    const Outcome reset = jaillogDb({"passwd", dir, "JDOE", "--change-at-login"}, "Blue-Finch-8\n");
-    EXPECT_EQ(reset.code, 0) << reset.err.toStdString();
+    const CommandRun reset
+        = jaillogDb({"passwd", dir, "JDOE", "--change-at-login"}, "Blue-Finch-8\n");
+    EXPECT_EQ(reset.exitCode, 0) << reset.err.toStdString();
     EXPECT_TRUE(jaillogDb({"users", dir}).out.contains("JDOE\tP100\tno"));
-    const Outcome expired = jaillogDb({"login", dir, "JDOE"}, "BLUE-FINCH-8\n");
-    EXPECT_EQ(expired.code, 1);
+    const CommandRun expired = jaillogDb({"login", dir, "JDOE"}, "BLUE-FINCH-8\n");
+    EXPECT_EQ(expired.exitCode, 1);
     EXPECT_TRUE(expired.out.contains("expired")) << expired.out.toStdString();
 
-    EXPECT_EQ(jaillogDb({"login", dir, "JDOE"}).code, 1) << "no password on standard input";
-    EXPECT_EQ(jaillogDb({"passwd", dir, "NOBODY"}, "Blue-Finch-8\n").code, 1);
-    EXPECT_EQ(jaillogDb({"login", dir}).code, 2);
+    EXPECT_EQ(jaillogDb({"login", dir, "JDOE"}).exitCode, 1) << "no password on standard input";
+    EXPECT_EQ(jaillogDb({"passwd", dir, "NOBODY"}, "Blue-Finch-8\n").exitCode, 1);
+    EXPECT_EQ(jaillogDb({"login", dir}).exitCode, 2);
 }
 
 // Eight workstations at once, five wrong passwords each, every attempt its own
@@ -95,7 +85,7 @@ TEST(JaillogDbUsers, RacingWrongPasswordsLockAfterExactlyFiveFailures)
 {
     TempInstallation install;
     const QString dir = install.create().folder;
-    ASSERT_EQ(jaillogDb({"user-add", dir, "JDOE", "P100"}, "Gray-Heron-4\n").code, 0);
+    ASSERT_EQ(jaillogDb({"user-add", dir, "JDOE", "P100"}, "Gray-Heron-4\n").exitCode, 0);
 
     constexpr int kWorkers = 8;
     constexpr int kAttempts = 5;
@@ -132,8 +122,8 @@ TEST(JaillogDbUsers, RacingWrongPasswordsLockAfterExactlyFiveFailures)
                   .toInt(), kWorkers * kAttempts - 5);
     EXPECT_EQ(install.scalar("SELECT FailedLogins FROM Users").toInt(), 5);
 
-    const Outcome right = jaillogDb({"login", dir, "JDOE"}, "GRAY-HERON-4\n");
-    EXPECT_EQ(right.code, 1);
+    const CommandRun right = jaillogDb({"login", dir, "JDOE"}, "GRAY-HERON-4\n");
+    EXPECT_EQ(right.exitCode, 1);
     EXPECT_TRUE(right.out.contains("The account is locked")) << right.out.toStdString();
 }
 
@@ -141,8 +131,8 @@ TEST(JaillogDbUsers, APasswordGivenAsAnOptionIsNotRepeated)
 {
     TempInstallation install;
     const QString dir = install.create().folder;
-    const Outcome run = jaillogDb({"passwd", dir, "JDOE", "--password=Secret-Heron-9"});
-    EXPECT_EQ(run.code, 2);
+    const CommandRun run = jaillogDb({"passwd", dir, "JDOE", "--password=Secret-Heron-9"});
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("Unknown option '--password'")) << run.err.toStdString();
     EXPECT_FALSE((run.err + run.out).contains("Heron", Qt::CaseInsensitive))
         << run.err.toStdString();
@@ -152,9 +142,9 @@ TEST(JaillogDbUsers, DemoUsersLogInWithTheirDocumentedPasswords)
 {
     TempInstallation install;
     const QString dir = install.folder();
-    const Outcome demo = jaillogDb({"demo", dir, "--entries", "10", "--inmates", "5",
-                                "--watches", "1"});
-    ASSERT_EQ(demo.code, 0) << demo.err.toStdString();
+    const CommandRun demo
+        = jaillogDb({"demo", dir, "--entries", "10", "--inmates", "5", "--watches", "1"});
+    ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
     EXPECT_TRUE(demo.out.contains("DMORALES     SHIFT-LEAD-26")) << demo.out.toStdString();
 
     struct Case { const char *user, *password; int code; const char *says; };
@@ -167,8 +157,8 @@ TEST(JaillogDbUsers, DemoUsersLogInWithTheirDocumentedPasswords)
         {"MWHITFIELD", "SHIFT-LEAD-26", 1, "Invalid user name or password."},
     };
     for (const Case &c : cases) {
-        const Outcome login = jaillogDb({"login", dir, c.user}, QByteArray(c.password) + "\n");
-        EXPECT_EQ(login.code, c.code) << c.user;
+        const CommandRun login = jaillogDb({"login", dir, c.user}, QByteArray(c.password) + "\n");
+        EXPECT_EQ(login.exitCode, c.code) << c.user;
         EXPECT_TRUE(login.out.contains(c.says)) << login.out.toStdString();
     }
 }
