@@ -115,7 +115,7 @@ QString normalized(const QString &sql)
 }
 
 // Tests stop a creation part-way to see what a killed one leaves: with this
-// variable set to N the process stops for good after N schema statements.
+// variable set to N the process waits after N schema statements.
 void pauseForTestsAfterStatement()
 {
     static const int pauseAfter =
@@ -123,10 +123,11 @@ void pauseForTestsAfterStatement()
     static int statements = 0;
     if (pauseAfter <= 0 || ++statements != pauseAfter)
         return;
-    std::fprintf(stderr, "paused after %d schema statements\n", statements);
+    // Waits on standard input, never for good: a test keeps it open and kills
+    // the process; anyone else goes on with Enter (or at its end).
+    std::fprintf(stderr, "paused after %d schema statements; Enter goes on\n", statements);
     std::fflush(stderr);
-    for (;;)
-        ::pause();
+    std::getchar();
 }
 
 // Runs the statements of one migration and reports failures with the

@@ -282,6 +282,9 @@ TEST(SecretMask, MasksEveryPasswordEntryOfAConnectionString)
         {"Password='a'b';x=1", "Password=****;x=1"},
         {"Password=plain value with blanks;x=1", "Password=****;x=1"},
         {"a=1;PASSWORD='x''y';pwd=\"p\"\"q\"", "a=1;PASSWORD=****;pwd=****"},
+        // A closed quote is masked whole, whatever text follows it.
+        {"Password='a;b' , other", "Password=**** , other"},
+        {"Login failed: Password='a;b'.", "Login failed: Password=****."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(maskConnectionPasswords(c.in), c.out) << c.in.toStdString();

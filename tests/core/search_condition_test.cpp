@@ -139,18 +139,7 @@ protected:
     }
 
     // Plain SQL on the database file: no dialect, no filters.
-    QStringList plain(const QString &sql)
-    {
-        QSqlQuery q(install.connection().database());
-        if (!q.exec(sql)) {
-            ADD_FAILURE() << sql.toStdString();
-            return {};
-        }
-        QStringList rows;
-        while (q.next())
-            rows << q.value(0).toString();
-        return rows;
-    }
+    QStringList plain(const QString &sql) { return install.firstColumn(sql); }
 
     static QStringList rows(TQvCustomMSQuery &view)
     {

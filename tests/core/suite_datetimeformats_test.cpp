@@ -35,35 +35,28 @@ TEST_P(SiteFormat, BecomesTheQtFormat)
 INSTANTIATE_TEST_SUITE_P(
     Notation, SiteFormat,
     ::testing::Values(
-        FormatCase{"mm/dd/yyyy", "MM/dd/yyyy"},          // m is the month...
-        FormatCase{"hh:mm:ss", "hh:mm:ss"},              // ...but minutes after an hour
-        FormatCase{"h 'at' mm", "h 'at' mm"},            // quoted text keeps the hour
-        FormatCase{"MM/DD/YYYY", "MM/dd/yyyy"},          // letters in any case
-        FormatCase{"MM/dd/yyyy HH:mm", "MM/dd/yyyy hh:mm"},  // a Qt format stays
-        FormatCase{"d-mmm-yy", "d-MMM-yy"},
-        FormatCase{"dddd, mmmm d, yyyy", "dddd, MMMM d, yyyy"},
-        FormatCase{"hh:nn", "hh:mm"},
-        FormatCase{"h:nn am/pm", "h:mm ap"},
-        FormatCase{"h:nn AM/PM", "h:mm AP"},
-        FormatCase{"h:nn ampm", "h:mm AP"},
+        FormatCase{"mm/dd/yyyy", "MM/dd/yyyy"},             // m is the month...
+        FormatCase{"hh:mm:ss", "hh:mm:ss"},                 // ...but minutes after an hour
+        FormatCase{"h 'at' mm", "h 'at' mm"},               // quoted text keeps the hour
+        FormatCase{"MM/DD/YYYY", "MM/dd/yyyy"},             // letters in any case
+        FormatCase{"MM/dd/yyyy HH:mm", "MM/dd/yyyy hh:mm"}, // a Qt format stays
+        FormatCase{"d-mmm-yy", "d-MMM-yy"}, FormatCase{"dddd, mmmm d, yyyy", "dddd, MMMM d, yyyy"},
+        FormatCase{"hh:nn", "hh:mm"}, FormatCase{"h:nn am/pm", "h:mm ap"},
+        FormatCase{"h:nn AM/PM", "h:mm AP"}, FormatCase{"h:nn ampm", "h:mm AP"},
         FormatCase{"hh:nn:ss.zzz", "hh:mm:ss.zzz"},
+        FormatCase{"hh:nn:ss.z", "hh:mm:ss.zzz"}, // never a fraction read wrongly
         FormatCase{"\"Day\" d", "'Day' d"},
-        FormatCase{"d 'o''", "d 'o'"},                   // an unclosed quote ends the text
-        FormatCase{"yyyy'x'mm", "yyyy'x'MM"},
-        FormatCase{"dd.mm.y", "dd.MM.yy"},
+        FormatCase{"d 'o''", "d 'o'"}, // an unclosed quote ends the text
+        FormatCase{"yyyy'x'mm", "yyyy'x'MM"}, FormatCase{"dd.mm.y", "dd.MM.yy"},
         FormatCase{"ddddd t", "M/d/yy h:mm AP"},
         FormatCase{"dddddd tt", "dddd, MMMM d, yyyy h:mm:ss AP"},
         FormatCase{"c", "M/d/yy h:mm:ss AP"},
-        FormatCase{"dd e", "dd 'e'"},                    // a Qt letter that is text here
-        FormatCase{"dd.mm.yyyy", "dd.MM.yyyy"},
-        FormatCase{"dd-mmm-yyyy", "dd-MMM-yyyy"},
-        FormatCase{"d/m/yy", "d/M/yy"},
-        FormatCase{"ddd d mmm yyy", "ddd d MMM yyyy"},
-        FormatCase{"hh:nn:ss AM/PM", "hh:mm:ss AP"},
-        FormatCase{"hh:nn:ss am/pm", "hh:mm:ss ap"},
-        FormatCase{"h:nn A/P", "h:mm A"},
-        FormatCase{"h:nn a/p", "h:mm a"},
-        FormatCase{"hh:mm mm/dd", "hh:mm MM/dd"}));      // minutes only right after hours
+        FormatCase{"dd e", "dd 'e'"}, // a Qt letter that is text here
+        FormatCase{"dd.mm.yyyy", "dd.MM.yyyy"}, FormatCase{"dd-mmm-yyyy", "dd-MMM-yyyy"},
+        FormatCase{"d/m/yy", "d/M/yy"}, FormatCase{"ddd d mmm yyy", "ddd d MMM yyyy"},
+        FormatCase{"hh:nn:ss AM/PM", "hh:mm:ss AP"}, FormatCase{"hh:nn:ss am/pm", "hh:mm:ss ap"},
+        FormatCase{"h:nn A/P", "h:mm A"}, FormatCase{"h:nn a/p", "h:mm a"},
+        FormatCase{"hh:mm mm/dd", "hh:mm MM/dd"})); // minutes only right after hours
 
 TEST(SiteFormatUse, FormatsADateTheWaySiteMeantIt)
 {

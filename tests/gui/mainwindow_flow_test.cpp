@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QScopeGuard>
+#include "support/scopedenvironment.h"
+
 #include <QTest>
 #include <QToolButton>
 
@@ -734,14 +736,7 @@ TEST(StartupToMainWindow, BringsUpTheModulesAndTheWindowOnItsPages)
     jl::admin::DemoOptions options;
     options.now = QDateTime::currentDateTime();
     const jl::admin::InstallationPaths paths = install.createDemo(options);
-    const QByteArray previous = qgetenv("TESSARYN_INI");
-    qputenv("TESSARYN_INI", paths.settingsFile.toLocal8Bit());
-    const auto restore = qScopeGuard([&previous] {
-        if (previous.isEmpty())
-            qunsetenv("TESSARYN_INI");
-        else
-            qputenv("TESSARYN_INI", previous);
-    });
+    const ScopedEnvironment settings("TESSARYN_INI", paths.settingsFile.toLocal8Bit());
     ScopedRecordingInteraction ui;
     ScriptedPrompts prompts;
     prompts.logins.push_back(typed(kSupervisor, kSupervisorPassword));

@@ -10,6 +10,7 @@
 #include "db/routines/datasetroutines.h"
 #include "gui/grid/loggridview.h"
 #include "gui/jaillog/main/idlelock.h"
+#include "gui/search/filterwidgets.h"
 #include "gui/search/jlsearchframe.h"
 
 #include <QDialog>
@@ -342,6 +343,30 @@ TEST_F(IdleLockDemo, AModalDialogOpenAtLockTimeIsCoveredAndGoesOnAfterTheUnlock)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.childAt(secret->geometry().center()), secret);
     EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+}
+
+TEST_F(IdleLockDemo, AWindowOpenedWhileLockedCanBeAnsweredAndTheLockScreenStillWorks)
+{
+    TfrmJailLog &w = openShown();
+    idleFor(30 * kMinute);
+    ASSERT_TRUE(w.Locked());
+
+    // A message raised behind the lock (a timer's error, say) takes keys.
+    QDialog message(&w);
+    auto *answer = new QLineEdit(&message);
+    (new QVBoxLayout(&message))->addWidget(answer);
+    message.show();
+    QApplication::processEvents();
+    QTest::keyClicks(answer, "OK");
+    EXPECT_EQ(answer->text(), "OK");
+    message.close();
+
+    // The main window's own widgets stay out of reach.
+    QTest::keyClick(w.fraJLSearch->edtInmLastName, Qt::Key_A);
+    EXPECT_TRUE(w.fraJLSearch->edtInmLastName->text().isEmpty());
+
+    typePassword(kOfficerPassword);
+    EXPECT_FALSE(w.Locked());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "gui/jaillog/main/jaillogwindow.h"
 #include "gui/startup/jaillogstartup.h"
 #include "gui/startup/splash.h"
+#include "support/scopedenvironment.h"
 #include "support/tempinstallation.h"
 
 #include <QApplication>
@@ -187,14 +188,7 @@ TEST_F(StartupSequence, RefusesADatabaseOpenToEveryAccount)
     TempInstallation install;
     const jl::admin::InstallationPaths paths = install.create();
     ASSERT_EQ(::chmod(QFile::encodeName(paths.databaseFile).constData(), 0644), 0);
-    const QByteArray previous = qgetenv("TESSARYN_INI");
-    qputenv("TESSARYN_INI", paths.settingsFile.toLocal8Bit());
-    const auto restore = qScopeGuard([&previous] {
-        if (previous.isEmpty())
-            qunsetenv("TESSARYN_INI");
-        else
-            qputenv("TESSARYN_INI", previous);
-    });
+    const ScopedEnvironment settings("TESSARYN_INI", paths.settingsFile.toLocal8Bit());
 
     {
         TJailLogStartup startup(TJailLogStartup::ProgramSteps());

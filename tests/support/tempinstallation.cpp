@@ -65,3 +65,15 @@ QVariant TempInstallation::scalar(const QString &sql)
                                      .toStdString());
     return query.next() ? query.value(0) : QVariant();
 }
+
+QStringList TempInstallation::firstColumn(const QString &sql)
+{
+    QSqlQuery query(connection().database());
+    if (!query.exec(sql))
+        throw std::runtime_error(
+            (query.lastError().text() + QStringLiteral(": ") + sql).toStdString());
+    QStringList rows;
+    while (query.next())
+        rows << query.value(0).toString();
+    return rows;
+}

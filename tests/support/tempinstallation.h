@@ -3,6 +3,7 @@
 #include "admin/installation.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -32,6 +33,8 @@ public:
 
     // The first column of the first row of a query on that connection.
     QVariant scalar(const QString &sql);
+    // The first column of every row of a query on that connection, as text.
+    QStringList firstColumn(const QString &sql);
 
 private:
     QTemporaryDir m_dir;

@@ -7,11 +7,13 @@ namespace jl::errorreport {
 QString maskConnectionPasswords(const QString &text)
 {
     // A quote inside a quoted value is doubled ('it''s', "a""b", {a}}b}); a
-    // value whose quotes do not close before the next ";" is masked up to it.
+    // quoted value is masked whole, whatever follows its closing quote, unless
+    // text runs on from it ('a'b'): then, as a value whose quotes do not close,
+    // it is masked up to the next ";".
     static const QRegularExpression entry(
         QStringLiteral(R"((\b(?:password|pwd)\s*=\s*))"
                        R"(((?:"(?:[^"]|"")*"|'(?:[^']|'')*'|\{(?:[^}]|\}\})*\}))"
-                       R"((?=[ \t]*(?:;|\r|\n|$)))"
+                       R"((?![\w'"{}]))"
                        R"(|[^;\r\n]*))"),
         QRegularExpression::CaseInsensitiveOption);
     QString result = text;

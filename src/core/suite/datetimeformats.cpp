@@ -137,7 +137,11 @@ QString QtFormatFromSiteFormat(const QString &siteFormat, const TFormatSettings 
         case 'h': out += run == 1 ? QLatin1String("h") : QLatin1String("hh"); break;
         case 'n': out += run == 1 ? QLatin1String("m") : QLatin1String("mm"); break;
         case 's': out += run == 1 ? QLatin1String("s") : QLatin1String("ss"); break;
-        case 'z': out += run < 3 ? QLatin1String("z") : QLatin1String("zzz"); break;
+        // Qt's "z" drops trailing zeros where the site's drops leading ones
+        // (500 ms would read ".5"); three digits keep every value right.
+        case 'z':
+            out += QLatin1String("zzz");
+            break;
         case 't': out += run == 1 ? base.ShortTimeFormat : base.LongTimeFormat; break;
         case 'c':
             out += base.ShortDateFormat + QLatin1Char(' ') + base.LongTimeFormat;

@@ -35,7 +35,7 @@ sqlite3 *nativeHandle(QSqlDatabase &db)
 int stopAtDeadline(void *limit)
 {
     auto *timeLimit = static_cast<SqliteBackend::TimeLimit *>(limit);
-    if (std::chrono::steady_clock::now() < timeLimit->deadline)
+    if (!timeLimit->armed || std::chrono::steady_clock::now() < timeLimit->deadline)
         return 0;
     timeLimit->hit = true;
     return 1;
@@ -160,7 +160,8 @@ void SqliteBackend::setStatementTimeLimit(std::chrono::milliseconds limit)
 void SqliteBackend::startStatementClock()
 {
     m_timeLimit.hit = false;
-    if (m_timeLimit.limit.count() > 0)
+    m_timeLimit.armed = m_timeLimit.limit.count() > 0;
+    if (m_timeLimit.armed)
         m_timeLimit.deadline = std::chrono::steady_clock::now() + m_timeLimit.limit;
 }
 

@@ -37,6 +37,9 @@ public:
     {
         std::chrono::milliseconds limit{0};
         std::chrono::steady_clock::time_point deadline;
+        // Only statements whose clock was started are timed; others (the
+        // catalogue, record locks) run on the same handle untouched.
+        bool armed = false;
         bool hit = false;
     };
 

@@ -267,6 +267,9 @@ void TIdleLock::Lock()
     // then stands as a window of its own over it, above the covered dialog,
     // which goes on where it was once the user is back.
     QWidget *modal = QApplication::activeModalWidget();
+    m_windowsAtLock.clear();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        m_windowsAtLock << window;
     coverOtherWindows();
     const QString user = m_access.UserName();
     if (modal && modal != &m_window) {
@@ -321,6 +324,7 @@ void TIdleLock::Unlock(const QString &password)
     for (const QPointer<QWidget> &cover : std::as_const(m_covers))
         delete cover.data();
     m_covers.clear();
+    m_windowsAtLock.clear();
     restoreWindowParts();
     if (m_focus)
         m_focus->setFocus();
@@ -361,6 +365,18 @@ void TIdleLock::coverOtherWindows()
     }
 }
 
+bool TIdleLock::inWindowOpenedSinceLock(const QWidget *widget) const
+{
+    const QWidget *window = widget ? widget->window() : nullptr;
+    if (!window || window == &m_window || window == m_screen)
+        return false;
+    for (const QPointer<QWidget> &known : m_windowsAtLock) {
+        if (known == window)
+            return false;
+    }
+    return true;
+}
+
 void TIdleLock::placeScreen()
 {
     if (!m_screen)
@@ -383,7 +399,8 @@ bool TIdleLock::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         const bool onScreen = widget && m_screen
                               && (widget == m_screen || m_screen->isAncestorOf(widget));
-        if (!onScreen && (widget || event->type() == QEvent::Shortcut))
+        if (!onScreen && (widget || event->type() == QEvent::Shortcut)
+            && !inWindowOpenedSinceLock(widget))
             return true;
     }
     return QObject::eventFilter(watched, event);

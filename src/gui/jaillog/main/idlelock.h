@@ -116,6 +116,7 @@ private:
     void restoreWindowParts();
     void coverOtherWindows();
     void placeScreen();
+    bool inWindowOpenedSinceLock(const QWidget *widget) const;
 
     QMainWindow &m_window;
     TdtmAccess &m_access;
@@ -124,5 +125,8 @@ private:
     QPointer<TLockScreen> m_screen;
     QList<QPointer<QWidget>> m_hidden;
     QList<QPointer<QWidget>> m_covers;
+    // The program's windows when it locked; one opened later (a message, an
+    // error report) is answered as usual, or it would block the lock screen.
+    QList<QPointer<QWidget>> m_windowsAtLock;
     QPointer<QWidget> m_focus;
 };
