@@ -213,4 +213,13 @@ TEST(StringRoutines, FormatPersonName)
     }
 }
 
+// Captions and messages show a value as typed; only statement text encodes
+// its line breaks.
+TEST(QuotedText, QuotesForReadersNotForStatements)
+{
+    EXPECT_EQ(QuotedText(QStringLiteral("O'HARA")), QStringLiteral("'O''HARA'"));
+    EXPECT_EQ(QuotedText(QString()), QStringLiteral("''"));
+    EXPECT_EQ(QuotedText(QStringLiteral("A POD\nWEST")), QStringLiteral("'A POD\nWEST'"));
+}
+
 } // namespace

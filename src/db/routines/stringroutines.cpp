@@ -15,6 +15,12 @@ QString LeftStr(const QString &text, int count)
     return count > 0 ? text.left(count) : QString();
 }
 
+QString QuotedText(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''"))
+           + QLatin1Char('\'');
+}
+
 QString Spaces(int count)
 {
     return QString(count < 1 ? 1 : count, QLatin1Char(' '));

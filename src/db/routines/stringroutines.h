@@ -10,6 +10,9 @@ QString LeftStr(const QString &text, int count);
 // Never empty: a count below 1 still gives one blank, so callers can pad with it.
 QString Spaces(int count);
 QString UpperStr(const QString &text);
+// A text in single quotes, inner ones doubled, for messages and captions;
+// statement text takes jl::sql::quotedString instead.
+QString QuotedText(const QString &text);
 
 enum class SplitCase { Unchanged = 0, Upper = 1, Lower = 2 };
 

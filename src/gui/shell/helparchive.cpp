@@ -2,8 +2,8 @@
 
 #include "helpchmarchive.h"
 
-#include "db/dialect/sqltext.h"
 #include "db/errors.h"
+#include "db/routines/stringroutines.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -143,8 +143,7 @@ HelpBook openHelpBook(const QString &fileName)
         return helpBookFromArchive(fileName, std::make_shared<ChmHelpArchive>(fileName));
 
     if (!file.isFile())
-        throw EQvError(
-            QStringLiteral("Help file %1 not found.").arg(jl::sql::quotedString(fileName)));
+        throw EQvError(QStringLiteral("Help file %1 not found.").arg(QuotedText(fileName)));
     HelpBook book;
     book.fileName = fileName;
     book.archive = std::make_shared<FolderHelpArchive>(file.absolutePath());

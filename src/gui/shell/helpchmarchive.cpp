@@ -1,7 +1,7 @@
 #include "helpchmarchive.h"
 
-#include "db/dialect/sqltext.h"
 #include "db/errors.h"
+#include "db/routines/stringroutines.h"
 
 #include <QFile>
 
@@ -21,8 +21,8 @@ ChmHelpArchive::ChmHelpArchive(const QString &fileName)
     : m_file(chm_open(QFile::encodeName(fileName).constData()))
 {
     if (!m_file) {
-        throw EQvError(QStringLiteral("Help file %1 is not a compiled help file.")
-                           .arg(jl::sql::quotedString(fileName)));
+        throw EQvError(
+            QStringLiteral("Help file %1 is not a compiled help file.").arg(QuotedText(fileName)));
     }
 }
 

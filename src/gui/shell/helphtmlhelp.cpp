@@ -2,7 +2,7 @@
 
 #include "core/suite/jblib.h"
 #include "core/ui/userinteraction.h"
-#include "db/dialect/sqltext.h"
+#include "db/routines/stringroutines.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,8 +71,7 @@ void TQvHtmlHelp::OpenHTMLHelpFile(QWidget *AOwner, const QString &AHelpFileName
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString path = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
     if (!m_probe->fileExists(path)) {
-        userInteraction().error(
-            QStringLiteral("Help file %1 not found.").arg(jl::sql::quotedString(path)));
+        userInteraction().error(QStringLiteral("Help file %1 not found.").arg(QuotedText(path)));
         return;
     }
 

@@ -4,7 +4,7 @@
 #include "core/ui/userinteraction.h"
 #include "db/dataset/field.h"
 #include "db/dataset/qvdataset.h"
-#include "db/dialect/sqltext.h"
+#include "db/routines/stringroutines.h"
 
 #include <optional>
 
@@ -43,8 +43,7 @@ TJailLogSession::Identification TJailLogSession::Identify(TdtmAccess &access, TQ
     m_perNo = access.GetLoginPERNO(m_user);
     const QString perNo = m_perNo.trimmed();
     if (perNo.isEmpty() || perNo == QLatin1String("NOLINK") || perNo == QLatin1String("NO LINK")) {
-        userInteraction().warning(QStringLiteral("Username [ ")
-                                  + jl::sql::quotedString(m_user.trimmed())
+        userInteraction().warning(QStringLiteral("Username [ ") + QuotedText(m_user.trimmed())
                                   + QStringLiteral(" ] is not linked to an employee. See \n"
                                                    "your System Administrator."));
         return Identification::NotLinked;

@@ -17,12 +17,12 @@
 #include "core/ui/userinteraction.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/dataset/qvmstable.h"
-#include "db/dialect/sqltext.h"
 #include "db/errors.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/dataset/field.h"
 #include "db/waitcursor.h"
 #include "db/routines/datasetroutines.h"
+#include "db/routines/stringroutines.h"
 #include "gui/access/accesspasswordchecks.h"
 #include "gui/access/dialogloginprompts.h"
 #include "gui/grid/gridpresentation.h"
@@ -1087,14 +1087,13 @@ void TfrmJailLog::setStatusPanelText(int panel, const QString &text)
 
 void TfrmJailLog::ShowFacilityAndDorm()
 {
-    using jl::sql::quotedString;
     const TdtmJailLog &data = m_modules.jailLog;
     setWindowTitle(QStringLiteral("Jail Log For Facility [ ")
-                   + quotedString(data.Session().xsFACILITYCODE()) + QStringLiteral(" - ")
-                   + quotedString(data.Session().xsFACILITYDESC()) + QStringLiteral(" ]   Dorm [ ")
-                   + quotedString(data.Session().xsDOORMSCODE()) + QStringLiteral(" - ")
-                   + quotedString(data.Session().xsDOORMSDESC()) + QStringLiteral(" ]"));
-    const QString dorm = quotedString(data.Session().xsDOORMSCODE());
+                   + QuotedText(data.Session().xsFACILITYCODE()) + QStringLiteral(" - ")
+                   + QuotedText(data.Session().xsFACILITYDESC()) + QStringLiteral(" ]   Dorm [ ")
+                   + QuotedText(data.Session().xsDOORMSCODE()) + QStringLiteral(" - ")
+                   + QuotedText(data.Session().xsDOORMSDESC()) + QStringLiteral(" ]"));
+    const QString dorm = QuotedText(data.Session().xsDOORMSCODE());
     for (QMenu *item : std::as_const(mnuForDorm))
         item->setTitle(QStringLiteral("For [ ") + dorm + QStringLiteral(" ] Dorm"));
     actPrintAllWatches->setText(QStringLiteral("Dorm [ ") + dorm + QStringLiteral(" ] Watch Logs"));
