@@ -382,4 +382,39 @@ TEST_F(ConditionOnDemo, NulIsRefusedAndTheViewKeepsItsRows)
     }
 }
 
+// A pasted page: 100,000 characters with a line break every 80 and quotes
+// here and there. Up to the limit of breaks the text is searched as it
+// stands; beyond it every text search is refused plainly and the view keeps
+// its rows.
+TEST_F(ConditionOnDemo, APastedPageIsSearchedUpToTheLimitOfLineBreaks)
+{
+    const auto page = [](int lines) {
+        QString text;
+        for (int i = 0; i < lines; ++i)
+            text += QString("O'BRIEN ") + QString(70, 'X') + "\r\n";
+        return text;
+    };
+    const QString withinLimit = page(jl::search::MaxLineBreaks / 2);
+    const QString hundredThousand = page(100000 / 80).left(100000);
+
+    auto view = activityView();
+    textSearches()[4].search(*view, QString());
+    const QStringList before = rows(*view);
+    ASSERT_FALSE(before.isEmpty());
+    for (const NamedSearch &search : textSearches()) {
+        SCOPED_TRACE(search.name);
+        auto within = activityView();
+        search.search(*within, withinLimit);
+        EXPECT_FALSE(holdsRawBreak(conditionLine(*within)));
+        EXPECT_EQ(outside(*within), 0);
+        try {
+            search.search(*view, hundredThousand);
+            ADD_FAILURE() << "a page of 2,500 lines was searched for";
+        } catch (const EQvError &e) {
+            EXPECT_TRUE(e.message().contains("line breaks")) << e.message().toStdString();
+        }
+        EXPECT_TRUE(rows(*view) == before) << "the view changed";
+    }
+}
+
 } // namespace

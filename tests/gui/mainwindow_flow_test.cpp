@@ -6,6 +6,7 @@
 
 #include "core/jaillog/data/jaillogstatements.h"
 #include "core/search/filterlist.h"
+#include "core/search/filterliteral.h"
 #include "db/connection/transactionscope.h"
 #include "core/suite/jblib.h"
 #include "gui/grid/gridpresentation.h"
@@ -561,6 +562,24 @@ TEST_F(MainWindowDemo, SearchKeysWorkAnywhereInTheWindowAndSavingIsOff)
 
     EXPECT_FALSE(w.fraJLSearch->actSave->isEnabled());
     EXPECT_FALSE(w.fraJLSearch->btnSave->isEnabled());
+}
+
+TEST_F(MainWindowDemo, ASearchValueNoSearchCanTakeIsToldPlainly)
+{
+    TfrmJailLog &w = open(kSupervisor, kSupervisorPassword);
+    show();
+    const QStringList before = column(jailLog->qryJailLog(), "JAILLOGNO");
+    QString page;
+    for (int i = 0; i <= jl::search::MaxLineBreaks; ++i)
+        page += "LINE\n";
+    for (const QString &typed : {page, QString("A") + QChar(0) + "B"}) {
+        ui.clear();
+        w.fraJLSearch->edtInmLastName->setText(typed);
+        w.fraJLSearch->Search();
+        ASSERT_EQ(ui.prompts().size(), 1);
+        EXPECT_EQ(ui.prompts().first().messageKind, UserInteraction::MessageKind::Error);
+        EXPECT_EQ(column(jailLog->qryJailLog(), "JAILLOGNO"), before);
+    }
 }
 
 TEST_F(MainWindowDemo, StatusBarShowsTheWholeHeadCount)

@@ -1,6 +1,7 @@
 #include "rmssearchframe.h"
 
 #include "core/search/filterformat.h"
+#include "core/search/filterliteral.h"
 #include "core/search/filterlist.h"
 #include "core/search/resultslimit.h"
 #include "core/ui/userinteraction.h"
@@ -325,6 +326,9 @@ void TfraRMSSearch::ExecuteSearch()
         WaitCursor hourglass;
         try {
             list.ApplyFilter();
+        } catch (const jl::search::ESearchValueError &e) {
+            userInteraction().error(e.message());
+            return;
         } catch (const EDatabaseError &e) {
             if (!IsFullTextSearchError(e.message()))
                 throw;
