@@ -384,8 +384,8 @@ TEST_F(ConditionOnDemo, NulIsRefusedAndTheViewKeepsItsRows)
 
 // A pasted page: 100,000 characters with a line break every 80 and quotes
 // here and there. Up to the limit of breaks the text is searched as it
-// stands; beyond it every text search is refused plainly and the view keeps
-// its rows.
+// stands, as is one line of 100,000 characters; beyond it every text search
+// is refused plainly and the view keeps its rows.
 TEST_F(ConditionOnDemo, APastedPageIsSearchedUpToTheLimitOfLineBreaks)
 {
     const auto page = [](int lines) {
@@ -396,6 +396,7 @@ TEST_F(ConditionOnDemo, APastedPageIsSearchedUpToTheLimitOfLineBreaks)
     };
     const QString withinLimit = page(jl::search::MaxLineBreaks / 2);
     const QString hundredThousand = page(100000 / 80).left(100000);
+    const QString oneLongLine = QString(100000, 'X');
 
     auto view = activityView();
     textSearches()[4].search(*view, QString());
@@ -407,6 +408,9 @@ TEST_F(ConditionOnDemo, APastedPageIsSearchedUpToTheLimitOfLineBreaks)
         search.search(*within, withinLimit);
         EXPECT_FALSE(holdsRawBreak(conditionLine(*within)));
         EXPECT_EQ(outside(*within), 0);
+        auto longLine = activityView();
+        search.search(*longLine, oneLongLine);
+        EXPECT_EQ(outside(*longLine), 0);
         try {
             search.search(*view, hundredThousand);
             ADD_FAILURE() << "a page of 2,500 lines was searched for";
