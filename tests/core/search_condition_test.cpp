@@ -164,6 +164,28 @@ protected:
         return lines.value(lines.indexOf("WHERE") + 1);
     }
 
+    // Every text search refuses the value with a message naming the fault,
+    // and a view that showed rows goes on showing them.
+    void expectEveryTextSearchRefuses(const QString &typed, const QString &fault)
+    {
+        auto view = activityView();
+        textSearches()[4].search(*view, QString());
+        const QStringList before = rows(*view);
+        ASSERT_FALSE(before.isEmpty());
+        for (const NamedSearch &search : textSearches()) {
+            SCOPED_TRACE(search.name);
+            try {
+                search.search(*view, typed);
+                ADD_FAILURE() << "the value was searched for";
+            } catch (const EQvError &e) {
+                EXPECT_TRUE(e.message().contains(fault)) << e.message().toStdString();
+            }
+            EXPECT_TRUE(view->active());
+            EXPECT_TRUE(rows(*view) == before) << "the view changed";
+            EXPECT_EQ(outside(*view), 0);
+        }
+    }
+
     static bool holdsRawBreak(const QString &text)
     {
         return text.contains('\r') || text.contains('\n') || text.contains(QChar(0));
@@ -364,22 +386,7 @@ TEST_F(ConditionOnDemo, PastedLinesFindTheNarrativeThatHoldsThem)
 
 TEST_F(ConditionOnDemo, NulIsRefusedAndTheViewKeepsItsRows)
 {
-    auto view = activityView();
-    textSearches()[4].search(*view, QString());
-    const QStringList before = rows(*view);
-    ASSERT_FALSE(before.isEmpty());
-    for (const NamedSearch &search : textSearches()) {
-        SCOPED_TRACE(search.name);
-        try {
-            search.search(*view, "X" + QString(QChar(0)) + "Y");
-            ADD_FAILURE() << "a value with NUL was searched for";
-        } catch (const EQvError &e) {
-            EXPECT_TRUE(e.message().contains("NUL")) << e.message().toStdString();
-        }
-        EXPECT_TRUE(view->active());
-        EXPECT_TRUE(rows(*view) == before) << "the view changed";
-        EXPECT_EQ(outside(*view), 0);
-    }
+    expectEveryTextSearchRefuses("X" + QString(QChar(0)) + "Y", "NUL");
 }
 
 // A pasted page: 100,000 characters with a line break every 80 and quotes
@@ -398,10 +405,6 @@ TEST_F(ConditionOnDemo, APastedPageIsSearchedUpToTheLimitOfLineBreaks)
     const QString hundredThousand = page(100000 / 80).left(100000);
     const QString oneLongLine = QString(100000, 'X');
 
-    auto view = activityView();
-    textSearches()[4].search(*view, QString());
-    const QStringList before = rows(*view);
-    ASSERT_FALSE(before.isEmpty());
     for (const NamedSearch &search : textSearches()) {
         SCOPED_TRACE(search.name);
         auto within = activityView();
@@ -411,14 +414,8 @@ TEST_F(ConditionOnDemo, APastedPageIsSearchedUpToTheLimitOfLineBreaks)
         auto longLine = activityView();
         search.search(*longLine, oneLongLine);
         EXPECT_EQ(outside(*longLine), 0);
-        try {
-            search.search(*view, hundredThousand);
-            ADD_FAILURE() << "a page of 2,500 lines was searched for";
-        } catch (const EQvError &e) {
-            EXPECT_TRUE(e.message().contains("line breaks")) << e.message().toStdString();
-        }
-        EXPECT_TRUE(rows(*view) == before) << "the view changed";
     }
+    expectEveryTextSearchRefuses(hundredThousand, "line breaks");
 }
 
 } // namespace
