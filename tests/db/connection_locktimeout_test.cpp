@@ -73,3 +73,39 @@ TEST(ConnectionLockTimeout, WithoutWaitAWriteAnotherConnectionBlocksFails)
 }
 
 } // namespace
+
+namespace {
+
+// An officer may start a transaction and then spend minutes in a dialog; the
+// other workstations must be able to write until the first statement runs.
+TEST(ConnectionLockTimeout, ATransactionHoldsTheWriteLockFromItsFirstStatementOnly)
+{
+    TempDatabase temp(kRoster);
+    auto officer = openWithLockTimeout(temp, 0);
+    auto other = openWithLockTimeout(temp, 0);
+
+    officer->startTransaction();
+    EXPECT_TRUE(officer->inTransaction());
+    other->execSql("UPDATE Roster SET NAME = 'WHILE THE DIALOG WAITS' WHERE UNIQUEKEY = 'K1'");
+
+    officer->execSql("INSERT INTO Roster VALUES ('K2', 'LINKED')");
+    EXPECT_THROW(other->execSql("UPDATE Roster SET NAME = 'BLOCKED' WHERE UNIQUEKEY = 'K1'"),
+                 EDatabaseError);
+    officer->rollback();
+    other->execSql("UPDATE Roster SET NAME = 'AFTER' WHERE UNIQUEKEY = 'K1'");
+
+    // A transaction in which nothing ran ends quietly either way.
+    for (const bool commit : {true, false}) {
+        officer->startTransaction();
+        commit ? officer->commit() : officer->rollback();
+        EXPECT_FALSE(officer->inTransaction());
+    }
+    QSqlQuery rows(other->backend().database());
+    ASSERT_TRUE(rows.exec("SELECT UNIQUEKEY || '=' || NAME FROM Roster ORDER BY 1"));
+    QStringList values;
+    while (rows.next())
+        values << rows.value(0).toString();
+    EXPECT_EQ(values, QStringList{"K1=AFTER"});
+}
+
+} // namespace

@@ -122,15 +122,35 @@ void TQvSQLDatabase::startTransaction()
 {
     if (m_inTransaction)
         throw EDatabaseError(QStringLiteral("A transaction is already active."));
-    emit beforeStatement();
-    backend().beginTransaction();
+    backend(); // a connection that cannot open fails here, not at the first statement
     m_inTransaction = true;
+    m_transactionBegun = false;
+}
+
+void TQvSQLDatabase::beginPendingTransaction()
+{
+    if (!m_inTransaction)
+        return;
+    if (m_transactionBegun) {
+        // A statement after the database ended the transaction would be
+        // saved on its own, apart from the rest of the transaction.
+        if (!backend().transactionActive())
+            throw EDatabaseError(kTransactionLost);
+        return;
+    }
+    backend().beginTransaction();
+    m_transactionBegun = true;
 }
 
 void TQvSQLDatabase::commit()
 {
     if (!m_inTransaction)
         return;
+    if (!m_transactionBegun) {
+        m_inTransaction = false;
+        emit transactionEnded(true);
+        return;
+    }
     DatabaseBackend &db = backend();
     if (!db.transactionActive()) {
         m_inTransaction = false;
@@ -150,8 +170,10 @@ void TQvSQLDatabase::rollback()
 {
     if (!m_inTransaction || !m_backend)
         return;
-    QSqlQuery rollback(m_backend->database());
-    rollback.exec(QStringLiteral("ROLLBACK"));
+    if (m_transactionBegun) {
+        QSqlQuery rollback(m_backend->database());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+    }
     m_inTransaction = false;
     emit transactionEnded(false);
 }
@@ -225,10 +247,7 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
     if (backendBatch.isEmpty())
         throw EDatabaseError(QStringLiteral("The statement is empty."));
     emit beforeStatement();
-    // A statement after the database ended the transaction would be saved on
-    // its own, apart from the rest of the transaction.
-    if (m_inTransaction && !backend().transactionActive())
-        throw EDatabaseError(kTransactionLost);
+    beginPendingTransaction();
     const SqlDialect &dialect = backend().dialect();
     backend().startStatementClock();
     auto fail = [&](const QSqlQuery &q, const QString &sql) {
@@ -264,6 +283,7 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
 void TQvSQLDatabase::callProcedure(StoredProcCall &call)
 {
     emit beforeStatement();
+    beginPendingTransaction();
     backend().startStatementClock();
     backend().callProcedure(*this, call);
 }

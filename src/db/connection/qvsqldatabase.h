@@ -62,6 +62,9 @@ public:
     bool connected() const { return m_backend != nullptr; }
     void setConnected(bool connected) { connected ? open() : close(); }
 
+    // The engine's transaction (and its write lock) begins with the first
+    // statement after this, so a transaction opened before a dialog waits
+    // for the officer holds nothing until the dialog's writes.
     void startTransaction();
     void commit();
     void rollback();
@@ -108,12 +111,14 @@ signals:
     void transactionEnded(bool committed);
 
 private:
+    void beginPendingTransaction();
     QString m_programName;
     TQvCustomConfigInfo *m_configInfo = nullptr;
     TQvSQLDatabaseOptions m_options;
     QString m_connectString;
     bool m_loginPrompt = false;
     bool m_inTransaction = false;
+    bool m_transactionBegun = false; // the engine's transaction has begun
     ServerClock m_clock;
     std::chrono::milliseconds m_timeLimit{0};
     std::unique_ptr<DatabaseBackend> m_backend;
