@@ -305,6 +305,9 @@ TEST_F(LinkInmatesTest, SearchChecksTheInmatesEveryCriterionMatches)
         EXPECT_EQ(checkedBookings(*d), c.found);
         EXPECT_EQ(counter(*d), QString("Selected Inmate(s): %1").arg(c.found.size()));
         EXPECT_EQ(d->okButton()->isEnabled(), !c.found.isEmpty());
+        if (!c.found.isEmpty()) {
+            EXPECT_EQ(d->inmateInfo(d->tree()->currentItem())->BookNo, c.found.first());
+        }
     }
 }
 
@@ -330,6 +333,8 @@ TEST_F(LinkInmatesTest, SearchWithEmptyBoxesOnlyUnchecksAndClearEmptiesTheBoxes)
     EXPECT_EQ(d->searchAction()->shortcut(), QKeySequence(Qt::Key_F8));
     EXPECT_EQ(d->clearAction()->shortcut(), QKeySequence(Qt::Key_F9));
     EXPECT_EQ(d->findAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    d->findAction()->trigger();
+    EXPECT_EQ(d->focusWidget(), d->lastNameEdit());
 }
 
 TEST_F(LinkInmatesTest, TheBookingNumberBoxIsFormattedUnlessFormattingIsDisabled)

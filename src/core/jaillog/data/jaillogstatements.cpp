@@ -159,8 +159,9 @@ QStringList JailBookStatement()
 QStringList InmatesListStatement(TInmateGrouping grouping)
 {
     return {
-        QStringLiteral("SELECT LTRIM(RTRIM(ISNULL (c.DormCode, ''))) AS DormCode, BookNo, TVRAID, "
-                       "Title, LName, FName, MName, LTRIM(RTRIM(ISNULL (c.CellNo, ''))) AS CellNo"),
+        QStringLiteral("SELECT LTRIM(RTRIM(ISNULL (c.DormCode, ''))) AS DormCode, BookNo, "
+                       "TVRAID, Title, LName, FName, MName, "
+                       "LTRIM(RTRIM(ISNULL (c.CellNo, ''))) AS CellNo"),
         QStringLiteral("FROM JailBook J (READUNCOMMITTED)"),
         QStringLiteral("  LEFT OUTER JOIN CfgCell c (READUNCOMMITTED) ON j.CellKey = c.CellKey"),
         QStringLiteral("WHERE j.FaciCode = :FACICODE"),

@@ -50,8 +50,10 @@ TInmateTree BuildInmateTree(TQvDataSet &rows, TInmateGrouping grouping)
         if (byCell && (newDorm || rowCell != cell)) {
             cell = rowCell;
             inmateDepth = cell.isEmpty() ? 1 : 2;
-            if (!cell.isEmpty())
-                tree.nodes.append({TInmateTreeNode::Kind::Cell, 1, QStringLiteral("Cell ") + cell});
+            if (!cell.isEmpty()) {
+                tree.nodes.append(
+                    {TInmateTreeNode::Kind::Cell, 1, QStringLiteral("Cell ") + cell});
+            }
         }
 
         TInmateInfo inmate;

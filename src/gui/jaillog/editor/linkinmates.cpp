@@ -296,14 +296,23 @@ void TfrmLinkInmates::actApplyExecute()
     if (criteria.isEmpty())
         return;
     const bool prefixes = chkSoundex->isChecked();
+    QTreeWidgetItem *firstFound = nullptr;
     {
         const QSignalBlocker blocker(chklstInmatesToLink);
         for (QTreeWidgetItem *item : std::as_const(m_inmateItems)) {
-            if (criteria.matches(*inmateInfo(item), prefixes))
+            if (criteria.matches(*inmateInfo(item), prefixes)) {
                 item->setCheckState(0, Qt::Checked);
+                if (!firstFound)
+                    firstFound = item;
+            }
         }
     }
     recount();
+    // The officer sees the first inmate found, which may lie far down a long list.
+    if (firstFound) {
+        chklstInmatesToLink->setCurrentItem(firstFound);
+        chklstInmatesToLink->scrollToItem(firstFound);
+    }
     chklstInmatesToLink->setFocus();
 }
 
