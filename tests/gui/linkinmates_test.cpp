@@ -81,8 +81,7 @@ protected:
 
     std::unique_ptr<TfrmLinkInmates> dialog()
     {
-        auto made = std::make_unique<TfrmLinkInmates>(*module, *mastCfg);
-        return made;
+        return std::make_unique<TfrmLinkInmates>(*module, *mastCfg);
     }
 
     // The tree as indented captions, one node a line.
