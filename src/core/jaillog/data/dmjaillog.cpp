@@ -96,7 +96,8 @@ TdtmJailLog::TdtmJailLog(std::unique_ptr<TQvCustomConfigInfo> configInfo,
     m_qryInsertInmateIntoJailLogRef = makeQuery("qryInsertInmateIntoJailLogRef", db,
                                                 InsertLinkStatement());
     m_qryDeleteJailLogRef = makeQuery("qryDeleteJailLogRef", db, DeleteLinkStatement());
-    m_qryInmatesList = makeQuery("qryInmatesList", db, InmatesListStatement());
+    m_qryInmatesList = makeQuery("qryInmatesList", db,
+                                 InmatesListStatement(TInmateGrouping::ByDorm));
     m_qryJailTransLog = makeQuery("qryJailTransLog", db, TransLogStatement());
     m_qryInmateCountRefresh = makeQuery("qryInmateCountRefresh", db, {});
     m_qryGeneric = makeQuery("qryGeneric", db, {});

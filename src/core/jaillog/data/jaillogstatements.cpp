@@ -156,11 +156,19 @@ QStringList JailBookStatement()
                            "FACILITY, UNIQUEKEY, JUVENILE FROM JAILBOOK (readuncommitted)")};
 }
 
-QStringList InmatesListStatement()
+QStringList InmatesListStatement(TInmateGrouping grouping)
 {
-    return {QStringLiteral("SELECT C.FACILITYID, C.DORMCODE, BOOKNO, TVRAID, LNAME, FNAME, "
-                           "MNAME FROM JAILBOOK J INNER JOIN CFGCELL C ON J.CELLKEY = C.CELLKEY"),
-            QStringLiteral("ORDER BY C.FACILITYID, C.DORMCODE, LNAME")};
+    return {
+        QStringLiteral("SELECT LTRIM(RTRIM(ISNULL (c.DormCode, ''))) AS DormCode, BookNo, "
+                       "TVRAID, Title, LName, FName, MName, "
+                       "LTRIM(RTRIM(ISNULL (c.CellNo, ''))) AS CellNo"),
+        QStringLiteral("FROM JailBook J (READUNCOMMITTED)"),
+        QStringLiteral("  LEFT OUTER JOIN CfgCell c (READUNCOMMITTED) ON j.CellKey = c.CellKey"),
+        QStringLiteral("WHERE j.FaciCode = :FACICODE"),
+        grouping == TInmateGrouping::ByDormAndCell
+            ? QStringLiteral(" ORDER BY DormCode, CellNo, LName, FName, MName ")
+            : QStringLiteral(" ORDER BY DormCode, LName, FName, MName "),
+    };
 }
 
 QStringList TransLogStatement()

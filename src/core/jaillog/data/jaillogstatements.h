@@ -27,7 +27,11 @@ QStringList SpecificJailLogStatement();
 QStringList InsertLinkStatement();
 QStringList DeleteLinkStatement();
 QStringList JailBookStatement();
-QStringList InmatesListStatement();
+// The booked inmates of a facility (parameter FACICODE) with their dorm and
+// cell, blank when they have none; ordered for grouping by dorm, or by dorm
+// and cell.
+enum class TInmateGrouping { ByDorm, ByDormAndCell };
+QStringList InmatesListStatement(TInmateGrouping grouping);
 QStringList TransLogStatement();
 // Bookings that count as assigned to a dorm; parameters DORMCODE, FACICODE.
 QStringList AssignedCountStatement();
