@@ -125,7 +125,11 @@ TfrmJailLogRecord::TfrmJailLogRecord(TdtmJailLog &jailLog, TdtmJAILCFG &jailCfg,
             [this] { UpdateActions(); });
 }
 
-TfrmJailLogRecord::~TfrmJailLogRecord() = default;
+TfrmJailLogRecord::~TfrmJailLogRecord()
+{
+    if (m_arrowCursor)
+        QApplication::restoreOverrideCursor();
+}
 
 // --- building ------------------------------------------------------------------------
 
@@ -255,6 +259,7 @@ QWidget *TfrmJailLogRecord::buildLogDetails()
     dblkpConditionAttitude = new QComboBox(pnlLogDetails);
     dblkpConditionAttitude->setObjectName(QStringLiteral("dblkpConditionAttitude"));
     dblkpConditionAttitude->setMinimumContentsLength(40);
+    connect(dblkpConditionAttitude, &QComboBox::activated, this, [this] { UpdateActions(); });
     form->addRow(lblConditionAttitude, dblkpConditionAttitude);
 
     edDBRunningCount = new QSpinBox(pnlLogDetails);
@@ -417,8 +422,6 @@ void TfrmJailLogRecord::fillLookups()
             conditions.fieldByName(QStringLiteral("Description")).asString(),
             conditions.fieldByName(QStringLiteral("UniqueKey")).asString());
     }
-    connect(dblkpConditionAttitude, &QComboBox::activated, this, [this] { UpdateActions(); },
-            Qt::UniqueConnection);
 }
 
 // --- state -----------------------------------------------------------------------------
