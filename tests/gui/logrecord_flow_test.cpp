@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -220,4 +221,23 @@ TEST_F(LogRecordDemo, SpellCheck)
     QTest::mouseClick(editor->pbNarrSpell, Qt::LeftButton);
     EXPECT_EQ(checked, QList<QTextEdit *>{editor->dbmmLogNotes});
     EXPECT_EQ(entry().state(), DataSetState::Edit);
+}
+
+// A picture of the editor for a person to look at; only when
+// JL_SCREENSHOT_DIR names a folder for it.
+TEST_F(LogRecordDemo, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("JL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "JL_SCREENSHOT_DIR not set";
+    QDir().mkpath(folder);
+    const QString number = QStringLiteral("2026JLG0980001");
+    TfrmJailLogRecord &w = openNew(number, false, true);
+    chooseCode("RECEIVED");
+    QTest::keyClicks(w.dbmmLogNotes, QStringLiteral("Two inmates received from intake."));
+    toLink = 2;
+    QTest::mouseClick(w.btnLink, Qt::LeftButton);
+    w.grab().save(folder + "/logrecord_details.png");
+    w.pcDetails->setCurrentWidget(w.tsLinkedInmates);
+    w.grab().save(folder + "/logrecord_links.png");
 }

@@ -556,6 +556,9 @@ void TfrmJailLogRecord::SetLinkedIcon()
 {
     try {
         TQvMSQuery &links = m_jailLog.qryJailLogRef();
+        // The grid marks the link the delete command acts on.
+        if (links.active() && links.recNo() > 0)
+            grdJailLogRef->setCurrentIndex(m_linksModel->index(links.recNo() - 1, 0));
         m_linkedIconIndex = links.active() && !links.isEmpty() ? 1 : 0;
         const QStyle::StandardPixmap image = m_linkedIconIndex == 1
                                                  ? QStyle::SP_FileDialogDetailedView
