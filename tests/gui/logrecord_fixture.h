@@ -155,7 +155,8 @@ protected:
     int linkBookings(int count)
     {
         auto bookings = jailLog->dbJail().CreateDataSet();
-        bookings->setSQLText(QStringLiteral("SELECT BOOKNO, TVRAID FROM JAILBOOK ORDER BY BOOKNO"));
+        bookings->setSQLText(
+            QStringLiteral("SELECT BOOKNO, TVRAID FROM JAILBOOK ORDER BY BOOKNO"));
         bookings->open();
         bookings->moveBy(nextBooking);
         int linked = 0;

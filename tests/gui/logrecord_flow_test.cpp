@@ -160,8 +160,8 @@ TEST_F(LogRecordDemo, WatchEntryNeedsConditionAndTakesNoLinks)
               w.dblkpConditionAttitude->itemData(0).toString());
 }
 
-// The window is left only through its buttons; what waits for later issues
-// is there but disabled.
+// The window is left only through its buttons; printing and the audio note
+// have their places, disabled until they work.
 TEST_F(LogRecordDemo, WindowShape)
 {
     TfrmJailLogRecord &w = openNew(QStringLiteral("2026JLG0900004"));

@@ -376,7 +376,9 @@ void TfrmJailLogRecord::bindFields()
     m_binding->bindCombo(dblkpConditionAttitude, QStringLiteral("ConditionAttitudeFKey"));
     m_binding->bindSpin(edDBRunningCount, QStringLiteral("RUNNINGCOUNT"));
     m_binding->startEdit = [this] { startEditing(); };
-    m_binding->onFailure = [](const std::exception &e) { userInteraction().error(errorMessage(e)); };
+    m_binding->onFailure = [](const std::exception &e) {
+        userInteraction().error(errorMessage(e));
+    };
 }
 
 void TfrmJailLogRecord::fillLookups()
@@ -400,8 +402,8 @@ void TfrmJailLogRecord::fillLookups()
     if (!current.isEmpty() && codes->findItems(current).isEmpty()) {
         auto *codeItem = new QStandardItem(current);
         codeItem->setData(current, Qt::UserRole);
-        codes->appendRow({codeItem, new QStandardItem(
-                                        entry.fieldByName(QStringLiteral("CODEDESC")).asString())});
+        const QString description = entry.fieldByName(QStringLiteral("CODEDESC")).asString();
+        codes->appendRow({codeItem, new QStandardItem(description)});
     }
     dblkpLogCode->setModel(codes);
     dblkpLogCode->setModelColumn(0);
@@ -685,9 +687,9 @@ void TfrmJailLogRecord::actCancelOrExitExecute()
                 number = m_jailLog.xsSelectedJailLogNo;
             if (!userInteraction().confirm(QStringLiteral("Do you want to save your changes?"))) {
                 entry.cancel();
-                m_jailLog.WriteJailLogTransLog(number, {}, {},
-                                               QStringLiteral("Exit without saving Jail Log Record"),
-                                               QStringLiteral("JBLOG"), etCancel);
+                m_jailLog.WriteJailLogTransLog(
+                    number, {}, {}, QStringLiteral("Exit without saving Jail Log Record"),
+                    QStringLiteral("JBLOG"), etCancel);
                 refreshStatusBar();
                 finish(QDialog::Rejected);
                 return;
