@@ -761,15 +761,10 @@ void TfrmJailLogRecord::actLinkInmatesExecute()
                 entry.cancel();
                 throw;
             }
-            try {
-                transaction.commit();
-            } catch (...) {
-                // The count shown must be the count kept.
-                entry.refresh();
-                throw;
-            }
+            transaction.commit();
         }
     } catch (...) {
+        rereadEntry();
         m_binding->load();
         reopenLinks();
         UpdateActions();
@@ -816,18 +811,14 @@ void TfrmJailLogRecord::actDeleteInmateLinkExecute()
             m_jailLog.WriteJailLogTransLog(bookNo, {}, {},
                                            QStringLiteral("Delete Jail Log Record"),
                                            QStringLiteral("JL_JB_XREF"), etDelete);
-            try {
-                transaction.commit();
-            } catch (...) {
-                entry.refresh();
-                throw;
-            }
+            transaction.commit();
         }
         m_binding->load();
         RefreshKeepingRow(links);
         SetLinkedIcon();
     } catch (const std::exception &e) {
         showHandlerError(e, "actDeleteInmateLinkExecute");
+        rereadEntry();
         try {
             m_binding->load();
             RefreshKeepingRow(links);
@@ -856,6 +847,22 @@ void TfrmJailLogRecord::pbNarrSpellClick()
 }
 
 // --- helpers ---------------------------------------------------------------------------
+
+void TfrmJailLogRecord::rereadEntry()
+{
+    // After a rolled-back link command the window shows what was kept.
+    TQvMSQuery &entry = m_jailLog.qrySpecificJailLog();
+    try {
+        if (entry.state() != DataSetState::Browse || entry.isEmpty())
+            return;
+        // A new entry was opened on no number; it has one now.
+        entry.paramByName(QStringLiteral("JAILLOGNO"))
+            .setValue(entry.fieldByName(QStringLiteral("JAILLOGNO")).value());
+        entry.refresh();
+    } catch (...) {
+        // The failure that led here is the one reported.
+    }
+}
 
 TAutomaticAdjustment TfrmJailLogRecord::currentAdjustment() const
 {

@@ -144,6 +144,7 @@ private:
     void startEditing();
     void SetLinkedIcon();
     void reopenLinks();
+    void rereadEntry();
     TAutomaticAdjustment currentAdjustment() const;
     void AdjustRunningCount(int by);
     // Posts an entry being edited or inserted before a link command; writes
