@@ -4,6 +4,7 @@
 #include "db/schema/schemadef.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -44,6 +45,17 @@ public:
 
     // Starts a transaction; throws EDatabaseError.
     virtual void beginTransaction();
+    // Whether the backend still has the transaction open; some end it
+    // themselves after an error (full disk, I/O error).
+    virtual bool transactionActive() { return true; }
+    // The user's message for a failure that is the database's situation, not
+    // the statement's (another writer holds it, the disk is full, the file
+    // cannot be written); empty for any other failure.
+    virtual QString environmentFailureMessage(const QSqlError &error) const
+    {
+        Q_UNUSED(error);
+        return {};
+    }
 
     // The time GETDATE() answers where the backend computes it itself.
     virtual void setServerClock(ServerClock clock) { Q_UNUSED(clock); }

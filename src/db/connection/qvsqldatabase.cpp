@@ -20,6 +20,9 @@ QString nextConnectionName()
     return QStringLiteral("jl-%1").arg(++counter);
 }
 
+const QString kTransactionLost = QStringLiteral(
+    "The database ended the transaction after an error. The changes were not saved.");
+
 // The statement text, shortened for messages.
 QString excerpt(const QString &sql)
 {
@@ -128,10 +131,19 @@ void TQvSQLDatabase::commit()
 {
     if (!m_inTransaction)
         return;
-    QSqlQuery commit(backend().database());
-    if (!commit.exec(QStringLiteral("COMMIT")))
-        throw EDatabaseError(commit.lastError().text());
+    DatabaseBackend &db = backend();
+    if (!db.transactionActive()) {
+        m_inTransaction = false;
+        emit transactionEnded(false);
+        throw EDatabaseError(kTransactionLost);
+    }
+    QSqlQuery commit(db.database());
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        const QString message = db.environmentFailureMessage(commit.lastError());
+        throw EDatabaseError(message.isEmpty() ? commit.lastError().text() : message);
+    }
     m_inTransaction = false;
+    emit transactionEnded(true);
 }
 
 void TQvSQLDatabase::rollback()
@@ -141,6 +153,7 @@ void TQvSQLDatabase::rollback()
     QSqlQuery rollback(m_backend->database());
     rollback.exec(QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
+    emit transactionEnded(false);
 }
 
 QString TQvSQLDatabase::databaseName() const
@@ -212,9 +225,16 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
     if (backendBatch.isEmpty())
         throw EDatabaseError(QStringLiteral("The statement is empty."));
     emit beforeStatement();
+    // A statement after the database ended the transaction would be saved on
+    // its own, apart from the rest of the transaction.
+    if (m_inTransaction && !backend().transactionActive())
+        throw EDatabaseError(kTransactionLost);
     const SqlDialect &dialect = backend().dialect();
     backend().startStatementClock();
     auto fail = [&](const QSqlQuery &q, const QString &sql) {
+        const QString environment = backend().environmentFailureMessage(q.lastError());
+        if (!environment.isEmpty())
+            throw EDatabaseError(environment);
         if (backend().statementTimeLimitHit()) {
             throw EStatementTimeout(
                 QStringLiteral("The statement ran longer than its time limit of %1 s and "

@@ -103,6 +103,9 @@ signals:
     // an old snapshot (and, on the embedded engine, blocks the connection's
     // writes once another connection wrote): datasets read their rest now.
     void beforeStatement();
+    // The transaction ended: committed, or rolled back (by the program or,
+    // after an error, by the database itself).
+    void transactionEnded(bool committed);
 
 private:
     QString m_programName;

@@ -10,6 +10,7 @@
 #include "db/server/embeddedprocedures.h"
 #include "db/server/storedproccall.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -170,8 +171,44 @@ void SqliteBackend::beginTransaction()
     // Take the write lock at once: a deferred transaction that read first
     // fails on its first write when another connection wrote meanwhile.
     QSqlQuery begin(m_db);
-    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        throw EDatabaseError(begin.lastError().text());
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        const QString message = environmentFailureMessage(begin.lastError());
+        throw EDatabaseError(message.isEmpty() ? begin.lastError().text() : message);
+    }
+}
+
+bool SqliteBackend::transactionActive()
+{
+    sqlite3 *handle = nativeHandle(m_db);
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+QString SqliteBackend::environmentFailureMessage(const QSqlError &error) const
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known) & 0xff;
+    if (!known)
+        return {};
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("The database is busy: another workstation is saving and did "
+                              "not finish in time. The changes were not saved; please try "
+                              "again.");
+    case SQLITE_FULL:
+        return QStringLiteral("The disk of the database is full. The changes were not saved.");
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return QStringLiteral("The database file \"%1\" cannot be written. The changes were "
+                              "not saved.").arg(QDir::toNativeSeparators(m_file));
+    case SQLITE_IOERR:
+        return QStringLiteral("The database file \"%1\" could not be written (%2). The "
+                              "changes were not saved.")
+            .arg(QDir::toNativeSeparators(m_file), error.databaseText());
+    default:
+        return {};
+    }
 }
 
 RecordLocker &SqliteBackend::recordLocker()

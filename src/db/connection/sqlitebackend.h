@@ -26,6 +26,8 @@ public:
     void setLockTimeout(int milliseconds) override;
     void callProcedure(TQvSQLDatabase &connection, StoredProcCall &call) override;
     void beginTransaction() override;
+    bool transactionActive() override;
+    QString environmentFailureMessage(const QSqlError &error) const override;
     void close() override;
 
     void setServerClock(ServerClock clock) override { m_clock = std::move(clock); }

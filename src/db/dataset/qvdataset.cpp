@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace {
 
 // Restores a flag on every exit path.
@@ -85,6 +87,8 @@ void TQvDataSet::setConnection(TQvSQLDatabase *connection)
                 m_cursor.reset();
             }
         });
+        connect(connection, &TQvSQLDatabase::transactionEnded, this,
+                [this](bool committed) { transactionEnded(committed); });
         connect(connection, &QObject::destroyed, this, [this] {
             m_cursor.reset();
             m_connection = nullptr;
@@ -151,6 +155,7 @@ void TQvDataSet::close()
     m_eof = m_bof = true;
     m_modified = false;
     unlockCurrentRecord();
+    forgetPostsOfTransaction();
     emit closed();
     if (AfterClose)
         AfterClose(*this);
@@ -593,6 +598,7 @@ void TQvDataSet::edit()
     m_changed = QVector<bool>(m_buffer.size(), false);
     m_modified = false;
     m_state = DataSetState::Edit;
+    m_editBeganInTransaction = m_connection && m_connection->inTransaction();
     if (AfterEdit)
         AfterEdit(*this);
 }
@@ -621,6 +627,7 @@ void TQvDataSet::append()
     m_state = DataSetState::Insert;
     m_modified = false;
     m_eof = m_bof = false;
+    m_editBeganInTransaction = m_connection && m_connection->inTransaction();
     emit rowInserted();
     if (OnNewRecord)
         OnNewRecord(*this);
@@ -638,12 +645,14 @@ void TQvDataSet::post()
     const bool inserting = m_state == DataSetState::Insert;
     if (inserting) {
         writeInsert();
+        keepPostUntilTransactionEnds(true);
         m_rows.push_back(m_buffer);
         m_visible.insert(m_visible.begin() + m_insertAt, int(m_rows.size()) - 1);
         m_current = m_insertAt;
     } else {
         if (m_modified)
             writeUpdate();
+        keepPostUntilTransactionEnds(false);
         m_rows[m_visible[m_current]] = m_buffer;
         unlockCurrentRecord();
     }
@@ -881,6 +890,14 @@ void TQvDataSet::lockCurrentRecord()
     const LockHolder holder = localLockHolder(database, updatingTable(), key->asString());
     m_lockTableName = recordLockTableName(holder.databaseName, holder.tableName,
                                           holder.uniqueKey);
+    // A row posted earlier in the open transaction still holds its lock.
+    for (auto it = m_transactionLocks.begin(); it != m_transactionLocks.end(); ++it) {
+        if (it->first == m_lockTableName) {
+            m_lock = std::move(it->second);
+            m_transactionLocks.erase(it);
+            return;
+        }
+    }
     try {
         m_lock = m_connection->backend().recordLocker().acquire(holder);
     } catch (...) {
@@ -908,4 +925,119 @@ bool TQvDataSet::IsLocked()
     }
     cancel();
     return false;
+}
+
+// ---------------------------------------------------------------- transactions
+
+void TQvDataSet::keepPostUntilTransactionEnds(bool inserting)
+{
+    if (!m_connection || !m_connection->inTransaction())
+        return;
+    TransactionPost post{m_state,
+                         !m_editBeganInTransaction,
+                         inserting ? int(m_rows.size()) : m_visible[m_current],
+                         inserting ? Row() : m_rows[m_visible[m_current]],
+                         m_buffer,
+                         m_changed,
+                         m_modified,
+                         QString()};
+    // The row stays locked until the transaction ends: a rollback may hand
+    // the edit back.
+    if (!inserting && m_lock) {
+        post.lockName = m_lockTableName;
+        m_transactionLocks.emplace_back(m_lockTableName, std::move(m_lock));
+        m_lockTableName.clear();
+    }
+    m_transactionPosts.push_back(std::move(post));
+}
+
+void TQvDataSet::transactionEnded(bool committed)
+{
+    if (committed)
+        forgetPostsOfTransaction();
+    else
+        undoPostsOfTransaction();
+}
+
+void TQvDataSet::forgetPostsOfTransaction()
+{
+    m_transactionPosts.clear();
+    m_transactionLocks.clear();
+}
+
+void TQvDataSet::undoPostsOfTransaction()
+{
+    if (m_transactionPosts.empty() || !active()) {
+        forgetPostsOfTransaction();
+        return;
+    }
+    const auto visiblePositionOf = [this](int rowIndex) {
+        const auto it = std::find(m_visible.begin(), m_visible.end(), rowIndex);
+        return it == m_visible.end() ? -1 : int(it - m_visible.begin());
+    };
+    // An edit open now began after a post of the transaction, on rows that
+    // are gone with it.
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        const bool inserting = m_state == DataSetState::Insert;
+        if (m_lock)
+            m_transactionLocks.emplace_back(m_lockTableName, std::move(m_lock));
+        m_lockTableName.clear();
+        m_state = DataSetState::Browse;
+        m_buffer.clear();
+        m_modified = false;
+        if (inserting) {
+            emit rowAboutToBeRemoved(m_insertAt);
+            emit rowRemoved();
+        }
+    }
+    for (auto it = m_transactionPosts.rbegin(); it != m_transactionPosts.rend(); ++it) {
+        const int position = visiblePositionOf(it->rowIndex);
+        if (it->state == DataSetState::Edit) {
+            m_rows[it->rowIndex] = it->oldRow;
+            if (position >= 0)
+                emit rowChanged(position);
+            continue;
+        }
+        if (position >= 0) {
+            emit rowAboutToBeRemoved(position);
+            m_visible.erase(m_visible.begin() + position);
+            emit rowRemoved();
+        }
+        if (it->rowIndex == int(m_rows.size()) - 1)
+            m_rows.pop_back();
+    }
+
+    const TransactionPost &first = m_transactionPosts.front();
+    const int position = visiblePositionOf(first.rowIndex);
+    if (first.editBeganBefore && (first.state == DataSetState::Insert || position >= 0)) {
+        m_buffer = first.buffer;
+        m_changed = first.changed;
+        m_modified = first.modified;
+        m_editBeganInTransaction = false;
+        m_eof = m_bof = false;
+        if (first.state == DataSetState::Edit) {
+            m_current = position;
+            m_state = DataSetState::Edit;
+            for (auto it = m_transactionLocks.begin(); it != m_transactionLocks.end(); ++it) {
+                if (it->first == first.lockName) {
+                    m_lock = std::move(it->second);
+                    m_lockTableName = first.lockName;
+                    m_transactionLocks.erase(it);
+                    break;
+                }
+            }
+            emit rowChanged(m_current);
+        } else {
+            m_insertAt = int(m_visible.size());
+            emit rowAboutToBeInserted(m_insertAt);
+            m_current = m_insertAt;
+            m_state = DataSetState::Insert;
+            emit rowInserted();
+        }
+    } else {
+        m_current = m_visible.empty() ? -1 : qBound(0, m_current, int(m_visible.size()) - 1);
+        m_eof = m_visible.empty();
+    }
+    forgetPostsOfTransaction();
+    notifyScroll();
 }

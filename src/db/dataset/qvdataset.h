@@ -173,6 +173,10 @@ private:
 
     void lockCurrentRecord();
     void unlockCurrentRecord();
+    void keepPostUntilTransactionEnds(bool inserting);
+    void transactionEnded(bool committed);
+    void undoPostsOfTransaction();
+    void forgetPostsOfTransaction();
     void refreshCurrentRecord();
     void writeUpdate();
     void writeInsert();
@@ -205,6 +209,24 @@ private:
     bool m_refreshBeforeEdit = true;
     std::unique_ptr<RecordLock> m_lock;
     QString m_lockTableName;
+    // A post inside a transaction, until the transaction ends: a rollback
+    // returns the row, and an edit begun before the transaction with its typed
+    // values, to where they were.
+    struct TransactionPost
+    {
+        DataSetState state;            // Edit or Insert, before the post
+        bool editBeganBefore;          // the edit or insert predates the transaction
+        int rowIndex;                  // in m_rows
+        Row oldRow;                    // the row as it was, for an edit
+        Row buffer;
+        QVector<bool> changed;
+        bool modified;
+        QString lockName;
+    };
+    std::vector<TransactionPost> m_transactionPosts;
+    // Locks of rows posted inside the transaction, held until it ends.
+    std::vector<std::pair<QString, std::unique_ptr<RecordLock>>> m_transactionLocks;
+    bool m_editBeganInTransaction = false;
     TQvMSDataSetOptions m_options;
     FilterPredicate m_filter;
     bool m_filtered = false;
