@@ -127,19 +127,24 @@ void TQvSQLDatabase::startTransaction()
     m_transactionBegun = false;
 }
 
-void TQvSQLDatabase::beginPendingTransaction()
+void TQvSQLDatabase::claimWriteLock()
 {
     if (!m_inTransaction)
         return;
     if (m_transactionBegun) {
-        // A statement after the database ended the transaction would be
-        // saved on its own, apart from the rest of the transaction.
-        if (!backend().transactionActive())
-            throw EDatabaseError(kTransactionLost);
+        checkTransactionAlive();
         return;
     }
     backend().beginTransaction();
     m_transactionBegun = true;
+}
+
+void TQvSQLDatabase::checkTransactionAlive()
+{
+    // A statement after the database ended the transaction would be saved on
+    // its own, apart from the rest of the transaction.
+    if (!backend().transactionActive())
+        throw EDatabaseError(kTransactionLost);
 }
 
 void TQvSQLDatabase::commit()
@@ -247,7 +252,10 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
     if (backendBatch.isEmpty())
         throw EDatabaseError(QStringLiteral("The statement is empty."));
     emit beforeStatement();
-    beginPendingTransaction();
+    if (backendBatch.size() > 1 || !jl::sql::isQuery(backendBatch.first()))
+        claimWriteLock();
+    else if (m_transactionBegun)
+        checkTransactionAlive();
     const SqlDialect &dialect = backend().dialect();
     backend().startStatementClock();
     auto fail = [&](const QSqlQuery &q, const QString &sql) {
@@ -283,7 +291,7 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
 void TQvSQLDatabase::callProcedure(StoredProcCall &call)
 {
     emit beforeStatement();
-    beginPendingTransaction();
+    claimWriteLock();
     backend().startStatementClock();
     backend().callProcedure(*this, call);
 }

@@ -63,9 +63,13 @@ public:
     void setConnected(bool connected) { connected ? open() : close(); }
 
     // The engine's transaction (and its write lock) begins with the first
-    // statement after this, so a transaction opened before a dialog waits
-    // for the officer holds nothing until the dialog's writes.
+    // statement after this that writes, so a transaction opened before a
+    // dialog waits for the officer holds nothing until the dialog's writes.
+    // Queries before that read what is committed, outside the transaction.
     void startTransaction();
+    // Begins the engine's transaction now, so what is read next stays true
+    // until the commit; nothing outside a transaction.
+    void claimWriteLock();
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
@@ -111,7 +115,7 @@ signals:
     void transactionEnded(bool committed);
 
 private:
-    void beginPendingTransaction();
+    void checkTransactionAlive();
     QString m_programName;
     TQvCustomConfigInfo *m_configInfo = nullptr;
     TQvSQLDatabaseOptions m_options;

@@ -195,4 +195,15 @@ QString quotedString(const QString &value)
     return result;
 }
 
+bool isQuery(const QString &statement)
+{
+    for (const Token &token : tokenize(statement)) {
+        if (token.isTrivia())
+            continue;
+        return token.kind == TokenKind::Word
+               && token.text(statement).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0;
+    }
+    return false;
+}
+
 } // namespace jl::sql

@@ -28,4 +28,7 @@ QString setOrderByClause(const QString &statement, const QString &orderList);
 // lines): they join the literal as CHAR(10), CHAR(13), CHAR(0).
 QString quotedString(const QString &value);
 
+// Whether the statement only reads: its first word is SELECT.
+bool isQuery(const QString &statement);
+
 } // namespace jl::sql

@@ -3,6 +3,7 @@
 #include "core/jaillog/data/dmjaillog.h"
 #include "core/suite/mastcfg.h"
 #include "core/ui/userinteraction.h"
+#include "db/connection/qvsqldatabase.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/errors.h"
 #include "db/waitcursor.h"
@@ -351,8 +352,12 @@ void TfrmLinkInmates::btnOKClick()
             }
             wait.emplace();
         }
-        InmatesAdded = int(linking.size());
-        InsertInmateLinks(m_jailLog, linking);
+        // From here to the caller's commit no other workstation writes, so
+        // the links checked absent are still absent when inserted.
+        m_jailLog.dbJail().claimWriteLock();
+        const QList<TInmateInfo> inserting = UnlinkedInmates(m_jailLog, linking);
+        InmatesAdded = int(inserting.size());
+        InsertInmateLinks(m_jailLog, inserting);
     } catch (const std::exception &error) {
         m_jailLog.qryJailLogRef().close();
         wait.reset();
