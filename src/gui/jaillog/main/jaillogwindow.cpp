@@ -82,6 +82,8 @@ const QString kCaption = QStringLiteral("Jail Log");
 const QString kRun = QStringLiteral("RUN");
 const QString kJail = QStringLiteral("JAIL");
 const QString kJailLogModule = QStringLiteral("JAILLOG");
+// An empty text that is stored as '' rather than null.
+const QString kEmptyText = QStringLiteral("");
 
 const QStringList kEntryWindows = {
     QStringLiteral("24 Hrs ( Defaul&t )"), QStringLiteral("48 Hrs"), QStringLiteral("7 days"),
@@ -1478,8 +1480,9 @@ void TfrmJailLog::actNewExecute()
                 set("CellNo", watches.fieldByName(QStringLiteral("CellNo")).asString());
             } else {
                 set("SupervisorLog", page == TLogPage::Supervisor);
-                set("WatchLogFKey", QString());
-                set("CellNo", QString());
+                // Empty, not null: the log views know non-watch entries by ''.
+                set("WatchLogFKey", kEmptyText);
+                set("CellNo", kEmptyText);
             }
             hourglass.reset();
             OpenLogRecord(true);
@@ -1540,7 +1543,11 @@ void TfrmJailLog::actOpenExecute()
             if (view.active())
                 RefreshKeepingRow(view);
         } else if (grdWatchLog->expandedRow() >= 0 && data.qryJailWatchRef().active()) {
-            RefreshKeepingRow(data.qryJailWatchRef());
+            // A watch's entries carry no unique key; the number finds the row again.
+            TQvMSQuery &entries = data.qryJailWatchRef();
+            RefreshKeepingRow(entries);
+            if (!entries.isEmpty())
+                entries.locate(QStringLiteral("JAILLOGNO"), number);
         }
     } catch (const std::exception &e) {
         hourglass.reset();
