@@ -595,6 +595,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenOnPage{"Watch", TLogPage::Watch, "View Jail Watch Record"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(MainWindowCommands, AFailingEditorIsReportedAndTheOpeningStillRecorded)
+{
+    outcome = Outcome::Throw;
+    TfrmJailLog &w = openShown();
+    const QString number = jailLog->qryJailLog().fieldByName("JAILLOGNO").asString();
+    w.actOpen->trigger();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(ui.texts(),
+              QStringList{"The editor failed. Procedure: TfrmJailLog.actOpenExecute"});
+    EXPECT_EQ(auditRows(etView, number, "JBLOG", "View Jail Log Record"), 1);
+    EXPECT_FALSE(jailLog->qrySpecificJailLog().active());
+    EXPECT_FALSE(jailCfg->tblCFGLOGCODE().filtered());
+    EXPECT_TRUE(w.tmrBlinkWatchDue.isActive());
+    EXPECT_TRUE(w.tmrActivityLog.isActive());
+}
+
 TEST_F(MainWindowCommands, DoubleClickOpensTheClickedEntry)
 {
     outcome = Outcome::Cancel;

@@ -211,8 +211,9 @@ void TfrmJailLog::buildActions()
     for (const auto &[action, image] : images)
         action->setIcon(style()->standardIcon(image));
 
-    // Printing comes with the reports; until then the commands stay off.
-    for (QAction *later : {actPrintWatch, actPrintAllWatches})
+    // The entry commands wait for their update rules; printing comes with
+    // the reports, until then it stays off.
+    for (QAction *later : {actOpen, actNew, actDelete, actPrintWatch, actPrintAllWatches})
         later->setEnabled(false);
 }
 
@@ -1524,6 +1525,12 @@ void TfrmJailLog::actOpenExecute()
             gridOfPage(page)->collapse();
         const QString number = source.fieldByName(QStringLiteral("JAILLOGNO")).asString();
         data.xsSelectedJailLogNo = number;
+        try {
+            OpenWithParams({&data.qrySpecificJailLog()}, QStringLiteral("JAILLOGNO"), number);
+        } catch (...) {
+            closeSpecificJailLog();
+            throw;
+        }
         {
             // One view event per opening, after the editor, however it ended.
             const auto viewed = qScopeGuard([&] {
@@ -1533,7 +1540,6 @@ void TfrmJailLog::actOpenExecute()
                                                 : QStringLiteral("View Jail Log Record"),
                                           QStringLiteral("JBLOG"), etView);
             });
-            OpenWithParams({&data.qrySpecificJailLog()}, QStringLiteral("JAILLOGNO"), number);
             hourglass.reset();
             OpenLogRecord(false);
         }
