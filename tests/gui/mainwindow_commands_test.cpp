@@ -130,7 +130,8 @@ protected:
                   const QString &note)
     {
         return count(QStringLiteral("SELECT COUNT(*) FROM JAILTRANSLOG WHERE EVENT = %1 AND "
-                                    "COALESCE(KEY1, '') = '%2' AND EVENT_TABLE = '%3' AND NOTE2 = '%4'")
+                                    "COALESCE(KEY1, '') = '%2' AND EVENT_TABLE = '%3' AND "
+                                    "NOTE2 = '%4'")
                          .arg(int(event))
                          .arg(key1, table, note));
     }
