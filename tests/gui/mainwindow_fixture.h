@@ -108,6 +108,8 @@ protected:
             return choose(rows, QStringLiteral("DORMCODE"), choice);
         };
         services.terminate = [this](int code) { exitCodes << code; };
+        services.now = [] { return kWindowNow; };
+        services.showLogRecord = showLogRecord;
         window = std::make_unique<TfrmJailLog>(
             TJailLogModules{*access, *sharedINI, *mastCfg, *jailCfg, *jailLog}, services);
         return *window;
@@ -188,6 +190,8 @@ protected:
     QStringList facilityAsked;
     QStringList dormAsked;
     QList<int> exitCodes;
+    // The entry editor the window shows; empty: none.
+    std::function<void(QWidget *, bool, bool)> showLogRecord;
 
     std::unique_ptr<TdtmAccess> access;
     std::unique_ptr<TdtmSharedINI> sharedINI;

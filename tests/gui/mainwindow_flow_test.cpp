@@ -667,17 +667,16 @@ TEST_F(MainWindowDemo, ChangingTheDormShowsItsEntries)
 
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
 
-    // A new facility whose dorm choice is cancelled keeps the old dorm code;
-    // that dorm has no entries there, so the officer is offered to widen.
+    // A new facility whose dorm choice is cancelled: the previous facility
+    // and dorm stay together, so entries are never filed under a dorm of
+    // another facility.
     facilityChoices = QStringList{"ANNEX"};
     dormChoices = QStringList{""};
-    ui.answerButton(Button::No);
     w.actFacility->trigger();
-    EXPECT_EQ(jailLog->Session().xsFACILITYCODE(), "ANNEX");
+    EXPECT_EQ(jailLog->Session().xsFACILITYCODE(), "MAIN");
     EXPECT_EQ(jailLog->Session().xsDOORMSCODE(), "B-POD");
-    EXPECT_TRUE(w.windowTitle().startsWith("Jail Log For Facility [ 'ANNEX' - "));
-    ASSERT_EQ(ui.texts().size(), 1) << ui.texts().join('\n').toStdString();
-    EXPECT_TRUE(ui.texts().at(0).startsWith("Match not found for the search criteria."));
+    EXPECT_TRUE(w.windowTitle().startsWith("Jail Log For Facility [ 'MAIN' - "));
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
 }
 
 TEST_F(MainWindowDemo, ExitAsksAndWritesTheLogOutEvent)

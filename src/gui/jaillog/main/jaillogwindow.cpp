@@ -1,5 +1,6 @@
 #include "jaillogwindow.h"
 
+#include "gridcursor.h"
 #include "hotspotsplitter.h"
 #include "idlelock.h"
 #include "lookupdialog.h"
@@ -52,9 +53,11 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 
 TfrmJailLog *frmJailLog = nullptr;
@@ -79,6 +82,8 @@ const QString kCaption = QStringLiteral("Jail Log");
 const QString kRun = QStringLiteral("RUN");
 const QString kJail = QStringLiteral("JAIL");
 const QString kJailLogModule = QStringLiteral("JAILLOG");
+// An empty text that is stored as '' rather than null.
+const QString kEmptyText = QStringLiteral("");
 
 const QStringList kEntryWindows = {
     QStringLiteral("24 Hrs ( Defaul&t )"), QStringLiteral("48 Hrs"), QStringLiteral("7 days"),
@@ -155,7 +160,6 @@ TfrmJailLog::~TfrmJailLog()
     delete m_idleLock;
     if (m_loginPromptsSet)
         m_modules.access.setLoginPrompts(nullptr);
-    m_modules.jailLog.qrySpecificJailLog().AfterPost = nullptr;
     // The views outlive the window; nothing may call back into it.
     m_watchExpander.reset();
     m_activityExpander.reset();
@@ -207,8 +211,8 @@ void TfrmJailLog::buildActions()
     for (const auto &[action, image] : images)
         action->setIcon(style()->standardIcon(image));
 
-    // Entries are created, opened and unlinked by the entry editor, which
-    // this version does not have; printing comes with the reports.
+    // The entry commands wait for their update rules; printing comes with
+    // the reports, until then it stays off.
     for (QAction *later : {actOpen, actNew, actDelete, actPrintWatch, actPrintAllWatches})
         later->setEnabled(false);
 }
@@ -380,6 +384,33 @@ void TfrmJailLog::buildGrids()
         connect(view, &LogGridView::openRequested, actOpen, &QAction::trigger);
         connect(view, &LogGridView::exitRequested, actExit, &QAction::trigger);
     }
+    for (LogGridView *view : {grdJailLog, grdSupervisorLog, grdJailWatchRef})
+        connect(view, &QAbstractItemView::doubleClicked, actOpen, &QAction::trigger);
+    // The commands act on the dataset's row: it follows the selected one.
+    const std::pair<LogGridView *, TQvDataSet *> cursors[] = {
+        {grdJailLog, &data.qryJailLog()},
+        {grdJailLogRef, &data.qryJailLogRef()},
+        {grdSupervisorLog, &data.qrySupervisorLog()},
+        {grdSupervisorLogInmates, &data.qrySupervisorLinkedInmates()},
+        {grdWatchLog, &data.qryJBWatchLog()},
+        {grdJailWatchRef, &data.qryJailWatchRef()},
+    };
+    for (const auto &[view, rows] : cursors)
+        new GridCursorLink(*view, *rows, view);
+
+    pmLinkedInmates = new QMenu(this);
+    pmLinkedInmates->addAction(actDelete);
+    grdJailLogRef->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdJailLogRef, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        UpdateActions();
+        pmLinkedInmates->popup(grdJailLogRef->mapToGlobal(at));
+    });
+    pmWatchLog = new QMenu(this);
+    pmWatchLog->addAction(actPrintWatch);
+    pmWatchLog->addAction(actPrintAllWatches);
+    grdWatchLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdWatchLog, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { pmWatchLog->popup(grdWatchLog->mapToGlobal(at)); });
 
     pmSort = new TSortMenu(
         [this]() -> TQvGridSorter * {
@@ -493,6 +524,9 @@ void TfrmJailLog::connectHandlers()
     connect(SplitSavedSearches, &THotSpotSplitter::hotPaneChanged, this,
             [this] { SetSavedSearchesVisible(!SplitSavedSearches->hotPaneCollapsed()); });
     connect(miChangeSortOrder, &QAction::triggered, this, [this] { popUpSortMenu(); });
+    connect(actNew, &QAction::triggered, this, [this] { actNewExecute(); });
+    connect(actOpen, &QAction::triggered, this, [this] { actOpenExecute(); });
+    connect(actDelete, &QAction::triggered, this, [this] { actDeleteExecute(); });
     connect(actFind, &QAction::triggered, this, [this] { actFindExecute(); });
     connect(actExit, &QAction::triggered, this, [this] { actExitExecute(); });
     connect(actDorm, &QAction::triggered, this, [this] { actChangeDormExecute(); });
@@ -536,7 +570,6 @@ void TfrmJailLog::FormCreate()
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
         FRecordWasAdded = false;
-        data.qrySpecificJailLog().AfterPost = [this](TQvDataSet &) { FRecordWasAdded = true; };
 
         TQvMSTable &employees = m_modules.mastCfg.tblEmpMast();
         employees.setFiltered(false);
@@ -557,6 +590,7 @@ void TfrmJailLog::FormCreate()
 
         data.WriteJailLogTransLog({}, {}, {}, QStringLiteral("Log In Jail Log"),
                                   QStringLiteral("JBLOG"), etLogIn);
+        m_loggedIn = true;
 
         if (!chooseFacility() || !chooseDorm(true))
             return;
@@ -1182,6 +1216,7 @@ void TfrmJailLog::UpdateActions()
     const TLogPage page = ActivePage();
     const TdtmJailLog &data = m_modules.jailLog;
     actFind->setEnabled(page == TLogPage::Activity);
+    updateEntryActions();
     try {
         actReports->setEnabled(data.Session().mayViewJuveniles());
     } catch (const std::exception &e) {
@@ -1203,6 +1238,50 @@ void TfrmJailLog::UpdateActions()
         actDorm->setEnabled(false);
         userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" Procedure: TfrmJailLog.actChangeDormUpdate"));
+    }
+}
+
+void TfrmJailLog::updateEntryActions()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    const TLogPage page = ActivePage();
+    const auto hasRows = [](const TQvDataSet &rows) { return rows.active() && !rows.isEmpty(); };
+    const bool watchExpanded = grdWatchLog->expandedRow() >= 0;
+    try {
+        const bool mayAdd = data.Session().xsAddAccess().code().trimmed() == QLatin1String("FA");
+        actNew->setEnabled(mayAdd
+                           && (page != TLogPage::Watch || hasRows(data.qryJBWatchLog())));
+    } catch (const std::exception &e) {
+        actNew->setEnabled(false);
+        userInteraction().error(errorMessage(e)
+                                + QStringLiteral(" Procedure: TfrmJailLog.actNewUpdate"));
+    }
+    switch (page) {
+    case TLogPage::Activity:
+        actOpen->setEnabled(hasRows(data.qryJailLog()));
+        break;
+    case TLogPage::Supervisor:
+        actOpen->setEnabled(hasRows(data.qrySupervisorLog()));
+        break;
+    case TLogPage::Watch:
+        actOpen->setEnabled(watchExpanded && hasRows(data.qryJailWatchRef()));
+        break;
+    }
+    try {
+        TQvMSQuery &links = data.qryJailLogRef();
+        // The rights are those of the entry whose links show; once the
+        // selection leaves it, the links shown are not the current entry's.
+        bool enabled = page == TLogPage::Activity && grdJailLog->expandedRow() >= 0
+                       && data.qryJailLog().active()
+                       && data.qryJailLog().recNo() - 1 == grdJailLog->expandedRow()
+                       && hasRows(links) && links.recNo() > 0 && data.CanUnlinkLogRecord();
+        if (enabled && !data.Session().mayViewJuveniles())
+            enabled = !links.fieldByName(QStringLiteral("JUVENILE")).asBoolean();
+        actDelete->setEnabled(enabled);
+    } catch (const std::exception &e) {
+        actDelete->setEnabled(false);
+        userInteraction().error(errorMessage(e)
+                                + QStringLiteral(" Procedure: TfrmJailLog.actDeleteUpdate"));
     }
 }
 
@@ -1254,6 +1333,264 @@ void TfrmJailLog::popUpSortMenu()
 
 // --- commands --------------------------------------------------------------------
 
+LogGridView *TfrmJailLog::gridOfPage(TLogPage page) const
+{
+    switch (page) {
+    case TLogPage::Activity:
+        return grdJailLog;
+    case TLogPage::Supervisor:
+        return grdSupervisorLog;
+    case TLogPage::Watch:
+        break;
+    }
+    return grdWatchLog;
+}
+
+TQvMSQuery &TfrmJailLog::viewOfPage(TLogPage page) const
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    switch (page) {
+    case TLogPage::Activity:
+        return data.qryJailLog();
+    case TLogPage::Supervisor:
+        return data.qrySupervisorLog();
+    case TLogPage::Watch:
+        break;
+    }
+    return data.qryJBWatchLog();
+}
+
+bool TfrmJailLog::entryStored(const QString &jailLogNo)
+{
+    return QueryValue(m_modules.jailLog.dbJail(),
+                      QStringLiteral("SELECT COUNT(*) FROM JBLOG WHERE JAILLOGNO = :JAILLOGNO"),
+                      {jailLogNo})
+               .toInt()
+           > 0;
+}
+
+void TfrmJailLog::closeSpecificJailLog()
+{
+    TQvMSQuery &entry = m_modules.jailLog.qrySpecificJailLog();
+    try {
+        // Whatever the editor left unsaved is abandoned, and its lock with it.
+        if (entry.state() == DataSetState::Edit || entry.state() == DataSetState::Insert)
+            entry.cancel();
+        entry.close();
+    } catch (const std::exception &) {
+        // Runs while a command unwinds; the command's own error is the one shown.
+    }
+}
+
+void TfrmJailLog::OpenLogRecord(bool NewRecord)
+{
+    TdtmJAILCFG &cfg = m_modules.jailCfg;
+    TQvMSTable &codes = cfg.tblCFGLOGCODE();
+    const bool watch = ActivePage() == TLogPage::Watch;
+    bool timersStopped = false;
+    const auto restore = qScopeGuard([&] {
+        if (timersStopped) {
+            tmrBlinkWatchDue.start();
+            if (ActivePage() == TLogPage::Activity)
+                tmrActivityLog.start();
+        }
+        try {
+            cfg.ClearLogCodeFilter();
+        } catch (const std::exception &) {
+            // The table shows all codes once it is read again.
+        }
+    });
+
+    codes.setFiltered(false);
+    codes.close();
+    cfg.FilterLogCodes(watch ? TLogCodeLog::Watch : TLogCodeLog::ActivityOrSupervisor);
+    codes.open();
+    if (codes.isEmpty()) {
+        userInteraction().information(
+            QStringLiteral("Log codes have not been setup for this log type.  Please setup the "
+                           "log codes in Jail Configuration to continue."));
+        return;
+    }
+    if (watch) {
+        TQvMSQuery &conditions = cfg.qryCfgConditionAttitude();
+        if (!conditions.active())
+            conditions.open();
+        if (conditions.isEmpty()) {
+            userInteraction().information(
+                QStringLiteral("Conditions and Attitues have not been setup for the watch log "
+                               "type.  Please setup the Conditions and Attitues in Jail "
+                               "Configuration to continue."));
+            return;
+        }
+    }
+    tmrBlinkWatchDue.stop();
+    tmrActivityLog.stop();
+    timersStopped = true;
+    if (m_services.showLogRecord)
+        m_services.showLogRecord(this, NewRecord, watch);
+}
+
+void TfrmJailLog::actNewExecute()
+{
+    // No timer refresh runs while the editor or a message is open.
+    const RefreshScope refreshing(m_refreshing);
+    TdtmJailLog &data = m_modules.jailLog;
+    const TLogPage page = ActivePage();
+    std::optional<WaitCursor> hourglass;
+    try {
+        hourglass.emplace();
+        FRecordWasAdded = false;
+        grdJailLog->collapse();
+        const QString number = m_modules.mastCfg.GetNextNumber(QStringLiteral("JLG"));
+        data.xsSelectedJailLogNo = number;
+        if (number.isEmpty() || number.contains(QLatin1String("ERROR"))) {
+            hourglass.reset();
+            userInteraction().warning(
+                QStringLiteral("Unable to generate a number for this record, please ensure "
+                               "system Date and Time is correct and retry.If this error "
+                               "persists, contact your system administrator"));
+        } else {
+            const QDateTime now = m_services.now ? m_services.now()
+                                                 : QDateTime::currentDateTime();
+            const TJailLogSession &session = data.Session();
+            TQvMSQuery &entry = data.qrySpecificJailLog();
+            const auto closeEntry = qScopeGuard([this] { closeSpecificJailLog(); });
+            OpenWithParams({&entry}, QStringLiteral("JAILLOGNO"), QString());
+            entry.append();
+            const auto set = [&entry](const char *field, const QVariant &value) {
+                entry.fieldByName(QLatin1String(field)).setValue(value);
+            };
+            set("DATE", QDateTime(now.date(), QTime(0, 0)));
+            set("TIME", QDateTime(QDate(1899, 12, 30), now.time()));
+            set("EntryDateTime", now);
+            set("OccurrenceDateTime", now);
+            set("USERNAME", session.xsJLUser());
+            set("PERNO", session.xsJLPerNo());
+            set("OFFICER", session.xsOfficerName());
+            set("PRIORITY", false);
+            set("DOORMSCODE", session.xsDOORMSCODE());
+            set("DOORMSDESC", session.xsDOORMSDESC());
+            set("FACICODE", session.xsFACILITYCODE());
+            set("FACILITY", session.xsFACILITYDESC());
+            set("JAILLOGNO", number);
+            data.UpdateTabsInmatesCountCaption();
+            set("RUNNINGCOUNT", data.xiInmatesInDorm);
+            if (page == TLogPage::Watch) {
+                const TQvMSQuery &watches = data.qryJBWatchLog();
+                set("WatchLogFKey", watches.fieldByName(QStringLiteral("UniqueKey")).asString());
+                set("CellNo", watches.fieldByName(QStringLiteral("CellNo")).asString());
+            } else {
+                set("SupervisorLog", page == TLogPage::Supervisor);
+                // Empty, not null: the log views know non-watch entries by ''.
+                set("WatchLogFKey", kEmptyText);
+                set("CellNo", kEmptyText);
+            }
+            hourglass.reset();
+            OpenLogRecord(true);
+            // Saved is what the database holds, however the editor ended.
+            FRecordWasAdded = entryStored(number);
+        }
+
+        hourglass.emplace();
+        TQvMSQuery &view = viewOfPage(page);
+        if (view.active())
+            RefreshKeepingRow(view);
+        if (FRecordWasAdded && view.active())
+            view.first();
+        LogGridView *grid = gridOfPage(page);
+        if (grid->isVisible())
+            grid->setFocus();
+    } catch (const std::exception &e) {
+        hourglass.reset();
+        userInteraction().error(errorMessage(e)
+                                + QStringLiteral(" Procedure: TfrmJailLog.actNewExecute"));
+    }
+}
+
+void TfrmJailLog::actOpenExecute()
+{
+    const RefreshScope refreshing(m_refreshing);
+    TdtmJailLog &data = m_modules.jailLog;
+    const TLogPage page = ActivePage();
+    std::optional<WaitCursor> hourglass;
+    try {
+        const bool watch = page == TLogPage::Watch;
+        TQvMSQuery &source = watch ? data.qryJailWatchRef() : viewOfPage(page);
+        if ((watch && grdWatchLog->expandedRow() < 0) || !source.active() || source.isEmpty()) {
+            userInteraction().information(QStringLiteral("There is no record to view."));
+            return;
+        }
+        hourglass.emplace();
+        if (!watch)
+            gridOfPage(page)->collapse();
+        const QString number = source.fieldByName(QStringLiteral("JAILLOGNO")).asString();
+        data.xsSelectedJailLogNo = number;
+        try {
+            OpenWithParams({&data.qrySpecificJailLog()}, QStringLiteral("JAILLOGNO"), number);
+        } catch (...) {
+            closeSpecificJailLog();
+            throw;
+        }
+        {
+            // One view event per opening, after the editor, however it ended.
+            const auto viewed = qScopeGuard([&] {
+                closeSpecificJailLog();
+                data.WriteJailLogTransLog(number, {}, {},
+                                          watch ? QStringLiteral("View Jail Watch Record")
+                                                : QStringLiteral("View Jail Log Record"),
+                                          QStringLiteral("JBLOG"), etView);
+            });
+            hourglass.reset();
+            OpenLogRecord(false);
+        }
+        hourglass.emplace();
+        if (!watch) {
+            TQvMSQuery &view = viewOfPage(page);
+            if (view.active())
+                RefreshKeepingRow(view);
+        } else if (grdWatchLog->expandedRow() >= 0 && data.qryJailWatchRef().active()) {
+            // A watch's entries carry no unique key; the number finds the row again.
+            TQvMSQuery &entries = data.qryJailWatchRef();
+            RefreshKeepingRow(entries);
+            if (!entries.isEmpty())
+                entries.locate(QStringLiteral("JAILLOGNO"), number);
+        }
+    } catch (const std::exception &e) {
+        hourglass.reset();
+        userInteraction().error(errorMessage(e)
+                                + QStringLiteral(" Procedure: TfrmJailLog.actOpenExecute"));
+    }
+}
+
+void TfrmJailLog::actDeleteExecute()
+{
+    const RefreshScope refreshing(m_refreshing);
+    TdtmJailLog &data = m_modules.jailLog;
+    try {
+        TQvMSQuery &links = data.qryJailLogRef();
+        if (!links.active() || links.isEmpty() || links.recNo() <= 0) {
+            userInteraction().information(QStringLiteral("There are no inmate links to delete."));
+            return;
+        }
+        const QString bookNo = links.fieldByName(QStringLiteral("BOOKNO")).asString();
+        const QString jailLogNo = links.fieldByName(QStringLiteral("JAILOGNO")).asString();
+        if (!userInteraction().confirm(QStringLiteral("Are you sure you want to delete inmate #")
+                                       + bookNo
+                                       + QStringLiteral(" from this Jail Log Record?")))
+            return;
+        TQvMSQuery &remove = data.qryDeleteJailLogRef();
+        remove.paramByName(QStringLiteral("BOOKNO")).setAsString(bookNo);
+        remove.paramByName(QStringLiteral("JAILOGNO")).setAsString(jailLogNo);
+        remove.execSQL();
+        RefreshKeepingRow(links);
+        data.WriteJailLogTransLog(bookNo, {}, {}, QStringLiteral("Delete Jail Log Record"),
+                                  QStringLiteral("JL_JB_XREF"), etDelete);
+    } catch (const std::exception &e) {
+        userInteraction().error(errorMessage(e)
+                                + QStringLiteral(" Procedure: TfrmJailLog.actDeleteLinkExecute"));
+    }
+}
+
 void TfrmJailLog::actFindExecute()
 {
     if (!FSearchesEnabled)
@@ -1267,8 +1604,7 @@ void TfrmJailLog::actExitExecute()
     try {
         if (!userInteraction().confirm(QStringLiteral("Are you sure you want to exit?")))
             return;
-        m_modules.jailLog.WriteJailLogTransLog({}, {}, {}, QStringLiteral("Close Jail Log"),
-                                               QStringLiteral("JBLOG"), etLogOut);
+        writeLogOut(QStringLiteral("Close Jail Log"));
         close();
     } catch (const std::exception &e) {
         userInteraction().error(errorMessage(e)
@@ -1292,7 +1628,8 @@ void TfrmJailLog::actChangeDormExecute()
         data.Session().setDorm(dorms.fieldByName(QStringLiteral("DORMCODE")).asString(),
                                dorms.fieldByName(QStringLiteral("DORMDESC")).asString());
         progress->StepIt();
-        ShowLast24hrOrAll(false);
+        // Every page shows the new dorm, not only the one that was active.
+        ShowLast24hrOrAll(true);
         progress->StepIt();
         ShowFacilityAndDorm();
         progress->StepIt();
@@ -1322,6 +1659,11 @@ void TfrmJailLog::actFacilityExecute()
         TQvMSTable &facilities = cfg.tblCFGFACI();
         if (!pickFacility())
             return;
+        const TJailLogSession &session = data.Session();
+        const QString oldFacilityCode = session.xsFACILITYCODE();
+        const QString oldFacilityDesc = session.xsFACILITYDESC();
+        const QString oldDormCode = session.xsDOORMSCODE();
+        const QString oldDormDesc = session.xsDOORMSDESC();
         {
             TfrmJail_Progress loading(this);
             loading.start(QStringLiteral("Please wait while facility settings load."), 0, 100, 20);
@@ -1337,11 +1679,15 @@ void TfrmJailLog::actFacilityExecute()
         }
         TQvMSQuery &dorms = cfg.qryDorm();
         cfg.OpenDorms(data.Session().xsFACILITYCODE());
+        // A dorm always belongs to the facility it is filed under: without a
+        // dorm of the new facility, the previous facility and dorm stay.
+        bool dormChosen = false;
         if (pickDorm()) {
             const QString code = dorms.fieldByName(QStringLiteral("DORMCODE")).asString();
             const QString desc = dorms.fieldByName(QStringLiteral("DORMDESC")).asString();
-            data.Session().setDorm(code, desc);
             if (!code.isEmpty() && !desc.isEmpty()) {
+                data.Session().setDorm(code, desc);
+                dormChosen = true;
                 progress = std::make_unique<TfrmJail_Progress>(this);
                 progress->start(QStringLiteral("Please wait while Dorm settings are loading."), 0,
                                 50, 10);
@@ -1350,7 +1696,9 @@ void TfrmJailLog::actFacilityExecute()
                 userInteraction().information(QStringLiteral("A dorm needs to be selected."));
             }
         }
-        ShowLast24hrOrAll(false);
+        if (!dormChosen)
+            restoreFacilityAndDorm(oldFacilityCode, oldFacilityDesc, oldDormCode, oldDormDesc);
+        ShowLast24hrOrAll(true);
         ShowFacilityAndDorm();
         if (progress)
             progress->StepIt();
@@ -1366,6 +1714,20 @@ void TfrmJailLog::actFacilityExecute()
         userInteraction().error(
             errorMessage(e) + QStringLiteral(" Procedure: TfrmJailLog.actChangeFacilityExecute"));
     }
+}
+
+void TfrmJailLog::restoreFacilityAndDorm(const QString &facilityCode,
+                                         const QString &facilityDesc, const QString &dormCode,
+                                         const QString &dormDesc)
+{
+    TdtmJAILCFG &cfg = m_modules.jailCfg;
+    TJailLogSession &session = m_modules.jailLog.Session();
+    session.setFacility(facilityCode, facilityDesc);
+    session.setDorm(dormCode, dormDesc);
+    // The dialogs open on the rows in use next time.
+    cfg.tblCFGFACI().locate(QStringLiteral("FACILITYID"), facilityCode);
+    cfg.OpenDorms(facilityCode);
+    cfg.qryDorm().locate(QStringLiteral("DORMCODE"), dormCode);
 }
 
 void TfrmJailLog::chkSupervisorSearchClick()
@@ -1415,9 +1777,7 @@ void TfrmJailLog::LogOutFromLock()
     if (m_terminated)
         return;
     try {
-        m_modules.jailLog.WriteJailLogTransLog({}, {}, {},
-                                               QStringLiteral("Close Jail Log (locked)"),
-                                               QStringLiteral("JBLOG"), etLogOut);
+        writeLogOut(QStringLiteral("Close Jail Log (locked)"));
         m_modules.access.Logout();
     } catch (const std::exception &e) {
         // The officer leaves either way; the session must not stay open.
@@ -1427,11 +1787,21 @@ void TfrmJailLog::LogOutFromLock()
     Terminate(0);
 }
 
+void TfrmJailLog::writeLogOut(const QString &note)
+{
+    if (!m_loggedIn || m_loggedOut)
+        return;
+    m_loggedOut = true;
+    m_modules.jailLog.WriteJailLogTransLog({}, {}, {}, note, QStringLiteral("JBLOG"), etLogOut);
+}
+
 void TfrmJailLog::closeEvent(QCloseEvent *event)
 {
     // Closing a locked window is logging out, never a way around the lock.
     if (Locked())
         LogOutFromLock();
+    // The title-bar button leaves without the question, but not unrecorded.
+    writeLogOut(QStringLiteral("Close Jail Log"));
     tmrBlinkWatchDue.stop();
     tmrActivityLog.stop();
     tmrCloseWatchDetails.stop();

@@ -3,6 +3,7 @@
 #include "core/jaillog/main/logviewfilter.h"
 #include "gui/shell/themeforms.h"
 
+#include <QDateTime>
 #include <QKeySequence>
 #include <QList>
 #include <QPointer>
@@ -38,6 +39,7 @@ class TfraRMSSearch;
 class TQvCustomMSQuery;
 class TQvDataSet;
 class TQvGridSorter;
+class TQvMSQuery;
 class TRadioGroup;
 class TSortMenu;
 
@@ -66,6 +68,27 @@ struct TfrmJailLogServices
     std::function<void()> freeSplash;
     // Ends the program once the creation returns; empty: quits the event loop.
     std::function<void(int exitCode)> terminate;
+    // The workstation clock new entries are stamped with; empty: the system clock.
+    std::function<QDateTime()> now;
+    // Shows the entry editor modally for the entry the window prepared, and
+    // returns when it closes; empty: no editor, nothing is shown.
+    //
+    // On the call: the data module's xsSelectedJailLogNo holds the entry's
+    // number and qrySpecificJailLog is open on it; for a new entry
+    // (newRecord) it holds one appended row, in insert state, whose columns
+    // are filled (number, dates, officer, facility, dorm, head count, the
+    // supervisor flag or the watch key and cell). The log code table is
+    // filtered to the codes of the log; watchRecord is true on the watch page.
+    // The window's timers are stopped.
+    //
+    // The editor saves (posts and commits) or abandons the row itself and
+    // ends any transaction it began before it returns. An exception may pass
+    // out; the window shows it. Afterwards the window cancels whatever the
+    // editor left in edit or insert state, closes qrySpecificJailLog, removes
+    // the filter and restarts the timers. A new entry counts as added when
+    // its number is in JBLOG once the editor has returned, whichever way it
+    // got there; nothing else needs telling.
+    std::function<void(QWidget *owner, bool newRecord, bool watchRecord)> showLogRecord;
 };
 
 // The main window: logs the officer in, fixes facility and dorm, and shows
@@ -128,6 +151,13 @@ public:
     bool Locked() const;
 
     // --- commands of this window
+    void actNewExecute();
+    void actOpenExecute();
+    void actDeleteExecute();
+    // Shows the editor for the entry in qrySpecificJailLog (see showLogRecord).
+    void OpenLogRecord(bool NewRecord);
+    // Whether the last New command left a saved entry.
+    bool RecordWasAdded() const { return FRecordWasAdded; }
     void actFindExecute();
     void actExitExecute();
     void actChangeDormExecute();
@@ -185,6 +215,8 @@ public:
     QMenu *mnuReports = nullptr;
     QMenu *mnuSupervisorReports = nullptr;
     QList<QMenu *> mnuForDorm;  // the "For [ dorm ] Dorm" items of both log branches
+    QMenu *pmLinkedInmates = nullptr;  // pop-up of the activity page's linked inmates
+    QMenu *pmWatchLog = nullptr;       // pop-up of the watch list
 
     QTimer tmrBlinkWatchDue;
     QTimer tmrActivityLog;
@@ -216,6 +248,17 @@ private:
     void closeConfigurationTables();
     void Terminate(int exitCode);
     void LogOutFromLock();
+    // The log-out event, written once whichever way the officer leaves.
+    void writeLogOut(const QString &note);
+
+    void updateEntryActions();
+    // Takes the facility and dorm back after a cancelled facility change.
+    void restoreFacilityAndDorm(const QString &facilityCode, const QString &facilityDesc,
+                                const QString &dormCode, const QString &dormDesc);
+    bool entryStored(const QString &jailLogNo);
+    void closeSpecificJailLog();
+    LogGridView *gridOfPage(jl::jaillog::TLogPage page) const;
+    TQvMSQuery &viewOfPage(jl::jaillog::TLogPage page) const;
 
     void refreshEntryViews();
     void refreshWatchList();
@@ -244,11 +287,15 @@ private:
     TIdleLock *m_idleLock = nullptr;
 
     bool m_terminated = false;
+    // The log-in event was written; the log-out event too.
+    bool m_loggedIn = false;
+    bool m_loggedOut = false;
     bool m_shown = false;
     bool m_refreshing = false;
     // Views whose last refresh failed; the next refresh reopens them.
     bool m_entryViewsFailed = false;
     bool m_watchListFailed = false;
+    // Set by New when the editor left the new entry saved.
     bool FRecordWasAdded = false;
     bool FSearchBarVisible = false;
     bool FSavedSearchesVisible = false;
