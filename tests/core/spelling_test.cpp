@@ -88,8 +88,8 @@ TEST_F(SpellingTest, TheRealDictionaryKnowsEnglishWords)
         bool correct;
     } table[] = {
         {"officer", true}, {"inmate", true}, {"The", true}, {"don't", true},
-        {"officer's", true}, {"naive", true}, {"naïve", false}, {"recieved", false}, {"inmte", false},
-        {"Teh", false}, {"xqzv", false}, {"I", true}, {"Müllerx", false},
+        {"officer's", true}, {"naive", true}, {"naïve", false}, {"recieved", false},
+        {"inmte", false}, {"Teh", false}, {"xqzv", false}, {"I", true}, {"Müllerx", false},
     };
     for (const auto &row : table) {
         EXPECT_EQ(checker.isCorrect(QString::fromUtf8(row.word)), row.correct) << row.word;
@@ -238,6 +238,8 @@ TEST_F(SpellingTest, ALatin1DictionaryTakesAndGivesBackAccentedWords)
     EXPECT_TRUE(checker.suggestions(QStringLiteral("cafe")).contains(QStringLiteral("café")));
     checker.addToPersonal(QStringLiteral("Łódź"));
     EXPECT_TRUE(checker.isCorrect(QStringLiteral("Łódź")));
+    TSpellChecker next(QStringLiteral("JSMITH"), home.filePath("dict/tiny"));
+    EXPECT_TRUE(next.isCorrect(QStringLiteral("Łódź")));
 }
 
 } // namespace

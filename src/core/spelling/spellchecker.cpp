@@ -11,6 +11,9 @@
 
 namespace {
 
+// Typing caches every prefix of a word; a day's typing stays far below this.
+constexpr qsizetype kMaximumCachedWords = 200000;
+
 const QString kDebianDictionary = QStringLiteral("/usr/share/hunspell/en_US");
 
 // Hunspell writes "ISO8859-1" where Qt knows "ISO-8859-1".
@@ -54,6 +57,8 @@ TSpellChecker::TSpellChecker(const QString &loginName, const QString &dictionary
         const QByteArray encoded = encode(word, &ok);
         if (ok)
             m_hunspell->add(encoded.toStdString());
+        else
+            m_ignored.insert(word);
     }
 }
 
@@ -107,6 +112,8 @@ bool TSpellChecker::isCorrect(const QString &word)
     if (cached != m_cache.cend())
         return *cached;
     const bool correct = lookUp(word);
+    if (m_cache.size() >= kMaximumCachedWords)
+        m_cache.clear();
     m_cache.insert(word, correct);
     return correct;
 }
