@@ -49,6 +49,11 @@ void TLiveSpelling::attach()
     m_notes->viewport()->installEventFilter(this);
 }
 
+bool TLiveSpelling::attached() const
+{
+    return !m_highlighter.isNull();
+}
+
 bool TLiveSpelling::available() const
 {
     return m_checker->available();

@@ -33,7 +33,7 @@ public:
 
     // Starts the underlining; again does nothing.
     void attach();
-    bool attached() const { return m_highlighter != nullptr; }
+    bool attached() const;
 
     bool available() const;
     QString unavailableMessage() const;
