@@ -290,13 +290,15 @@ TEST_F(WritePath, OfficerWhoCannotWaitIsToldSoAndSavesNothing)
     ASSERT_EQ(a.step("begin"), "OK");
     ASSERT_EQ(a.step(linkStep(0)), "OK");
 
-    const QString refused = b.step("begin");
+    ASSERT_EQ(b.step("begin"), "OK");
+    const QString refused = b.step("claim");
     EXPECT_TRUE(refused.startsWith("ERR ")) << qPrintable(refused);
     EXPECT_TRUE(refused.contains("another workstation")) << qPrintable(refused);
     EXPECT_FALSE(refused.contains("Statement:")) << qPrintable(refused);
-    // Without its transaction b writes nothing either.
+    // Without the write lock b writes nothing either.
     EXPECT_TRUE(b.step(linkStep(3)).startsWith("ERR "));
     EXPECT_TRUE(b.step("count 3").startsWith("ERR "));
+    ASSERT_EQ(b.step("rollback"), "OK");
 
     ASSERT_EQ(a.step("count 1"), "OK 6");
     ASSERT_EQ(a.step("commit"), "OK");
@@ -444,6 +446,7 @@ TEST_F(WritePath, SaveWhileAnotherWorkstationWritesKeepsTheTypedTextAndSaysWhy)
     entry.edit();
     entry.fieldByName("LOGENTRY").setAsString("typed while busy");
     ASSERT_EQ(other.step("begin"), "OK");
+    ASSERT_EQ(other.step("claim"), "OK");
     try {
         entry.post();
         FAIL() << "the save went through while another workstation wrote";

@@ -10,6 +10,7 @@
 //   edit | post | cancel the entry's dataset steps (edit takes the row lock)
 //   notes TEXT           sets the entry's notes
 //   begin | commit | rollback   the connection's transaction
+//   claim                takes the database's write lock for the transaction now
 //   link BOOKNO MNINO    links an inmate to the open entry
 //   count N              edits the entry, adds N to RUNNINGCOUNT (never below 0), posts
 //   audit NOTE           writes an etUpdate event for the open entry
@@ -64,6 +65,8 @@ public:
             m_entry.fieldByName(QStringLiteral("LOGENTRY")).setAsString(decoded(words.value(1)));
         else if (step == QLatin1String("begin"))
             m_module.dbJail().startTransaction();
+        else if (step == QLatin1String("claim"))
+            m_module.dbJail().claimWriteLock();
         else if (step == QLatin1String("commit"))
             m_module.dbJail().commit();
         else if (step == QLatin1String("rollback"))

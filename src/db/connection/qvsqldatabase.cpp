@@ -105,6 +105,7 @@ void TQvSQLDatabase::open()
     if (m_timeLimit.count() > 0)
         m_backend->setStatementTimeLimit(m_timeLimit);
     m_inTransaction = false;
+    m_transactionBegun = false;
     emit afterConnect();
 }
 
@@ -116,6 +117,7 @@ void TQvSQLDatabase::close()
     m_backend->close();
     m_backend.reset();
     m_inTransaction = false;
+    m_transactionBegun = false;
 }
 
 void TQvSQLDatabase::startTransaction()
@@ -153,12 +155,14 @@ void TQvSQLDatabase::commit()
         return;
     if (!m_transactionBegun) {
         m_inTransaction = false;
+        m_transactionBegun = false;
         emit transactionEnded(true);
         return;
     }
     DatabaseBackend &db = backend();
     if (!db.transactionActive()) {
         m_inTransaction = false;
+        m_transactionBegun = false;
         emit transactionEnded(false);
         throw EDatabaseError(kTransactionLost);
     }
@@ -168,6 +172,7 @@ void TQvSQLDatabase::commit()
         throw EDatabaseError(message.isEmpty() ? commit.lastError().text() : message);
     }
     m_inTransaction = false;
+    m_transactionBegun = false;
     emit transactionEnded(true);
 }
 
@@ -180,6 +185,7 @@ void TQvSQLDatabase::rollback()
         rollback.exec(QStringLiteral("ROLLBACK"));
     }
     m_inTransaction = false;
+    m_transactionBegun = false;
     emit transactionEnded(false);
 }
 
@@ -254,7 +260,7 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
     emit beforeStatement();
     if (backendBatch.size() > 1 || !jl::sql::isQuery(backendBatch.first()))
         claimWriteLock();
-    else if (m_transactionBegun)
+    else if (m_inTransaction && m_transactionBegun)
         checkTransactionAlive();
     const SqlDialect &dialect = backend().dialect();
     backend().startStatementClock();

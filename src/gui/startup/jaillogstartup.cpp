@@ -10,6 +10,7 @@
 #include "core/suite/sharedini.h"
 #include "core/ui/userinteraction.h"
 #include "db/errors.h"
+#include "gui/jaillog/editor/logrecordlauncher.h"
 #include "gui/jaillog/main/jaillogwindow.h"
 #include "gui/shell/themeforms.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -63,6 +65,12 @@ std::unique_ptr<TfrmJailLog> createMainWindow(TJailLogStartup &startup)
     TfrmJailLogServices services;
     services.freeSplash = [&startup] { startup.FreeSplash(); };
     services.terminate = [&startup](int exitCode) { startup.Terminate(exitCode); };
+    services.showLogRecord = [](QWidget *owner, bool newRecord, bool watchRecord) {
+        ShowJailLogRecord(owner, *dtmJailLog, *dtmJAILCFG, *dtmMastCfg, newRecord, watchRecord, [] {
+            if (frmJailLog)
+                frmJailLog->RefreshMainMenuStatusBar();
+        });
+    };
     return std::make_unique<TfrmJailLog>(
         TJailLogModules{*dtmAccess, *dtmSharedINI, *dtmMastCfg, *dtmJAILCFG, *dtmJailLog},
         std::move(services));
@@ -162,6 +170,11 @@ int TJailLogStartup::Run()
         return m_exitCode;
     }
     m_mainWindow->show();
+    // Once the window stands: the officer's first entry need not wait for it.
+    QTimer::singleShot(0, [] {
+        if (dtmJailLog)
+            PrepareSpelling(dtmJailLog->Session().xsJLUser());
+    });
     return QApplication::exec();
 }
 
