@@ -383,6 +383,14 @@ TEST_F(LinkInmatesTest, OkLinksEachCheckedInmateOnceWithAKeyOfItsOwn)
                     + "' AND LEN(UNIQUEKEY) = 22")
                   .toInt(),
               3);
+    // One audit row per new link, none for the one that was there.
+    EXPECT_EQ(first("SELECT COUNT(*) FROM JAILTRANSLOG WHERE EVENT_TABLE = 'JL_JB_XREF' AND "
+                    "NOTE2 = 'Link Jail Log Record' AND KEY2 = '"
+                    + kEntry + "' AND KEY1 IN ('" + kWhite + "', '" + kBrown + "')")
+                  .toInt(),
+              2);
+    EXPECT_EQ(first("SELECT COUNT(*) FROM JAILTRANSLOG WHERE EVENT_TABLE = 'JL_JB_XREF'").toInt(),
+              2);
 }
 
 TEST_F(LinkInmatesTest, MoreInmatesThanTheCountAsksAndNoKeepsTheDialogWithItsChecks)
@@ -456,6 +464,8 @@ TEST_F(LinkInmatesTest, TheLinksStayInsideTheCallersTransaction)
     EXPECT_EQ(links(), QStringList({kGreen + "/MNI-5"}));
     module->dbJail().rollback();
     EXPECT_TRUE(links().isEmpty());
+    EXPECT_EQ(first("SELECT COUNT(*) FROM JAILTRANSLOG WHERE EVENT_TABLE = 'JL_JB_XREF'").toInt(),
+              0);
 }
 
 TEST_F(LinkInmatesTest, AFailedInsertIsShownAndTheDialogClosesWithTheCountCollected)

@@ -246,7 +246,7 @@ QWidget *TfrmJailLogRecord::buildLogDetails()
     auto *codeView = new QTableView(dblkpLogCode);
     codeView->setSelectionBehavior(QAbstractItemView::SelectRows);
     codeView->verticalHeader()->hide();
-    codeView->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 54);
+    codeView->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 62);
     dblkpLogCode->setView(codeView);
     dblkpLogCode->setMinimumContentsLength(10);
     connect(dblkpLogCode, &QComboBox::activated, this, [this] { dblkpLogCodeCloseUp(); });
@@ -408,9 +408,11 @@ void TfrmJailLogRecord::fillLookups()
     dblkpLogCode->setModel(codes);
     dblkpLogCode->setModelColumn(0);
     if (auto *view = qobject_cast<QTableView *>(dblkpLogCode->view())) {
-        const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-        view->setColumnWidth(0, charWidth * 10);
-        view->setColumnWidth(1, charWidth * 40);
+        // Codes are upper case: ten capitals must fit beside the cell's margins.
+        const QFontMetrics metrics(view->font());
+        const int margins = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+        view->setColumnWidth(0, metrics.horizontalAdvance(QString(10, QLatin1Char('W'))) + margins);
+        view->setColumnWidth(1, metrics.horizontalAdvance(QLatin1Char('0')) * 40 + margins);
     }
     if (!current.isEmpty())
         m_jailCfg.LocateLogCode(current);
