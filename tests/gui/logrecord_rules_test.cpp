@@ -133,6 +133,44 @@ TEST_F(LogRecordDemo, SupervisorLinkWarningOnce)
     EXPECT_EQ(audits(number, etUpdate, "Save So Far Jail Log Record"), 1);
 }
 
+// An officer who may not see juveniles may not unlink one either; the
+// adult linked beside it stays removable.
+TEST_F(LogRecordDemo, JuvenileLinksStayForOfficersWhoMayNotSeeJuveniles)
+{
+    const QString juvenile = scalar("SELECT MIN(BOOKNO) FROM JAILBOOK").toString();
+    jailLog->dbJail().execSql("UPDATE JAILBOOK SET JUVENILE = 0");
+    jailLog->dbJail().execSql("UPDATE JAILBOOK SET JUVENILE = 1 WHERE BOOKNO = '" + juvenile + "'");
+    struct Case
+    {
+        const char *right;
+        bool juvenileRemovable;
+    };
+    int entryNumber = 0;
+    for (const Case &c : {Case{"FA", true}, Case{"XX", false}}) {
+        SCOPED_TRACE(c.right);
+        jailLog->Session().setJuvenileRight(TAccessLevel(QLatin1String(c.right)));
+        const QString number
+            = QStringLiteral("2026JLG09400%1").arg(++entryNumber, 2, 10, QLatin1Char('0'));
+        TfrmJailLogRecord &w = openNew(number);
+        chooseCode("MEAL");
+        nextBooking = 0;
+        toLink = 2;
+        QTest::mouseClick(w.btnLink, Qt::LeftButton);
+        ASSERT_EQ(links(number), 2);
+        w.pcDetails->setCurrentWidget(w.tsLinkedInmates);
+        TQvMSQuery &linked = jailLog->qryJailLogRef();
+        ASSERT_TRUE(linked.locate(QStringLiteral("BOOKNO"), juvenile));
+        w.UpdateActions();
+        EXPECT_EQ(w.actDeleteInmateLink->isEnabled(), c.juvenileRemovable);
+        linked.first();
+        if (linked.fieldByName(QStringLiteral("BOOKNO")).asString() == juvenile)
+            linked.next();
+        w.UpdateActions();
+        EXPECT_TRUE(w.actDeleteInmateLink->isEnabled());
+        closeEditor();
+    }
+}
+
 // Editing takes the entry's lock: a second holder is named in a plain
 // message, and the lock is free again after a save and after a cancel.
 TEST_F(LogRecordDemo, EditRefusedWhileAnotherHolderHasTheEntry)

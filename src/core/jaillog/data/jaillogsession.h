@@ -83,6 +83,7 @@ public:
 
     // For tests and tools that act as an officer without the dialogs.
     void setRights(const TAccessLevel &edit, const TAccessLevel &editExpired);
+    void setJuvenileRight(const TAccessLevel &viewJuveniles) { m_viewJuveniles = viewJuveniles; }
 
 private:
     QString m_user;
