@@ -4,6 +4,7 @@
 #include "core/jaillog_fixture.h"
 
 #include "core/suite/mastcfg.h"
+#include "db/connection/databasebackend.h"
 #include "gui/jaillog/editor/linkinmates.h"
 #include "modaldriver.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QSqlQuery>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -468,22 +470,36 @@ TEST_F(LinkInmatesTest, TheLinksStayInsideTheCallersTransaction)
               0);
 }
 
-TEST_F(LinkInmatesTest, AFailedInsertIsShownAndTheDialogClosesWithTheCountCollected)
+// A link refused half-way is shown, and the dialog answers none: its caller
+// then rolls the links made so far back, so the count never moves without them.
+TEST_F(LinkInmatesTest, AFailedInsertIsShownAndAnswersNoneSoNothingIsKept)
 {
+    QSqlQuery trigger(module->dbJail().backend().database());
+    ASSERT_TRUE(trigger.exec("CREATE TRIGGER RefuseLast BEFORE INSERT ON JL_JB_XREF "
+                             "WHEN NEW.BOOKNO = '"
+                             + kSmithson
+                             + "' BEGIN "
+                               "SELECT RAISE(ABORT, 'refused'); END"));
+    module->dbJail().startTransaction();
     auto d = dialog();
     check(*d, {"Dorm A"});
     module->qryJailLogRef().paramByName("JAILLOGNO").setAsString(kEntry);
     module->qryJailLogRef().open();
-    exec("DROP TABLE JL_JB_XREF");
     d->okButton()->click();
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_EQ(d->InmatesAdded, 3);
+    EXPECT_EQ(d->InmatesAdded, 0);
     EXPECT_FALSE(module->qryJailLogRef().active());
     ASSERT_FALSE(prompts.prompts().isEmpty());
     const RecordingInteraction::Prompt &last = prompts.prompts().last();
     EXPECT_EQ(last.messageKind, UserInteraction::MessageKind::Error);
     EXPECT_TRUE(last.text.endsWith(" Procedure: TfrmLinkInmates.btnOKClick"))
         << last.text.toStdString();
+    // What the dialog inserted before the refusal is still only in the transaction.
+    EXPECT_FALSE(links().isEmpty());
+    module->dbJail().rollback();
+    EXPECT_TRUE(links().isEmpty());
+    EXPECT_EQ(first("SELECT COUNT(*) FROM JAILTRANSLOG WHERE EVENT_TABLE = 'JL_JB_XREF'").toInt(),
+              0);
 }
 
 } // namespace

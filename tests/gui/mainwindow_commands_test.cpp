@@ -710,6 +710,19 @@ TEST_F(MainWindowCommands, CancellingTheDormOfANewFacilityKeepsThePreviousPair)
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
 }
 
+TEST_F(MainWindowCommands, AFailingDormDialogOfANewFacilityKeepsThePreviousPair)
+{
+    TfrmJailLog &w = openShown();
+    facilityChoices = QStringList{"ANNEX"};
+    dormChoices = QStringList{kFailingChoice};
+    w.actFacility->trigger();
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts().first().endsWith(" Procedure: TfrmJailLog.actChangeFacilityExecute"));
+    EXPECT_EQ(jailLog->Session().xsFACILITYCODE(), "MAIN");
+    EXPECT_EQ(jailLog->Session().xsDOORMSCODE(), "A-POD");
+    EXPECT_TRUE(column(jailCfg->qryDorm(), "DORMCODE").contains("A-POD"));
+}
+
 TEST_F(MainWindowCommands, ChangingTheDormOnAnotherPageRefreshesTheActivityRows)
 {
     TfrmJailLog &w = openShown();

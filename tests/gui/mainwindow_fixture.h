@@ -16,6 +16,7 @@
 #include "db/connection/qvsqldatabase.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/dataset/qvmstable.h"
+#include "db/errors.h"
 #include "db/settings/qvconfiginfo.h"
 #include "gui/jaillog/main/jaillogwindow.h"
 #include "support/tempinstallation.h"
@@ -105,6 +106,8 @@ protected:
         services.chooseDorm = [this](QWidget *, TQvDataSet &rows) {
             const QString choice = dormChoices.isEmpty() ? QString() : dormChoices.takeFirst();
             dormAsked << choice;
+            if (choice == kFailingChoice)
+                throw EDatabaseError(QStringLiteral("The dorm list could not be read."));
             return choose(rows, QStringLiteral("DORMCODE"), choice);
         };
         services.terminate = [this](int code) { exitCodes << code; };
@@ -123,6 +126,9 @@ protected:
         window->activateWindow();
         QApplication::processEvents();
     }
+
+    // A choice that makes the dialog fail as a lost connection would.
+    static inline const QString kFailingChoice = QStringLiteral("!FAIL");
 
     // An empty name cancels the dialog (as does running out of choices).
     static bool choose(TQvDataSet &rows, const QString &field, const QString &value)

@@ -241,6 +241,21 @@ TEST_F(IdleLockDemo, LogOutWritesTheLogOutEventAndEndsTheProgram)
     EXPECT_EQ(transLogEvents(etLogOut), 1);
 }
 
+// The lock may come while the officer chooses inmates to link: the links'
+// transaction is open then, and the log-out must not go down with it.
+TEST_F(IdleLockDemo, LogOutWhileALinkTransactionIsOpenKeepsTheLogOutEvent)
+{
+    TfrmJailLog &w = openShown();
+    jailLog->dbJail().startTransaction();
+    idleFor(30 * kMinute);
+    ASSERT_TRUE(w.Locked());
+    QTest::mouseClick(lock().lockScreen()->btnLogOut, Qt::LeftButton);
+    EXPECT_FALSE(jailLog->dbJail().inTransaction());
+    // The editor's transaction scope unwinds after the dialog returns.
+    jailLog->dbJail().rollback();
+    EXPECT_EQ(transLogEvents(etLogOut), 1);
+}
+
 TEST_F(IdleLockDemo, ClosingALockedWindowIsLoggingOut)
 {
     TfrmJailLog &w = openShown();

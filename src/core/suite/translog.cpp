@@ -96,7 +96,7 @@ void setTransLogClock(std::function<QDateTime()> clock)
     transLogClock() = std::move(clock);
 }
 
-void WriteTransLog(TQvDataSet &ADataSet, const TqvTransEvent &AEvent)
+void RecordTransLog(TQvDataSet &ADataSet, const TqvTransEvent &AEvent)
 {
     std::unique_ptr<TQvMSQuery> copy;
     bool appended = false;
@@ -135,10 +135,19 @@ void WriteTransLog(TQvDataSet &ADataSet, const TqvTransEvent &AEvent)
         set("UNIQUEKEY", NewUniqueKey());
         ds.post();
         appended = false;
-    } catch (const std::exception &) {
+    } catch (...) {
         // A half-made log row must not stay pending in the caller's dataset.
         if (appended && ADataSet.state() == DataSetState::Insert)
             ADataSet.cancel();
+        throw;
+    }
+}
+
+void WriteTransLog(TQvDataSet &ADataSet, const TqvTransEvent &AEvent)
+{
+    try {
+        RecordTransLog(ADataSet, AEvent);
+    } catch (const std::exception &) {
         userInteraction().error(QStringLiteral(
             "Error updating transaction log, please contact your system administrator."));
     }

@@ -70,6 +70,9 @@ struct TqvTransEvent
 // that reads no rows. A failure is shown to the user and never passed on, so
 // the change that was logged stays in place.
 void WriteTransLog(TQvDataSet &ADataSet, const TqvTransEvent &AEvent);
+// The same row with the failure left to the caller, for a row that belongs to
+// the caller's transaction.
+void RecordTransLog(TQvDataSet &ADataSet, const TqvTransEvent &AEvent);
 
 // The workstation clock the rows are stamped with; tests fix it (nullptr restores it).
 void setTransLogClock(std::function<QDateTime()> clock);

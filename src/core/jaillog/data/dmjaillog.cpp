@@ -178,25 +178,40 @@ void TdtmJailLog::StartupGuardAfterScroll()
         RefuseDesignTimeConnection(m_services.terminateApplication);
 }
 
+TqvTransEvent TdtmJailLog::jailLogEvent(const QString &Key1, const QString &Key2,
+                                        const QString &Key3, const QString &Note2,
+                                        const QString &Event_Table, TqvTransEventType Event) const
+{
+    TqvTransEvent event;
+    event.sKEY1 = Key1;
+    event.sKEY2 = Key2;
+    event.sKEY3 = Key3;
+    event.sEVENT_TABLE = Event_Table;
+    event.qvEVENT = Event;
+    event.sUSER_ID = m_session.xsJLUser();
+    event.sUSER_KEY = m_services.loginPerNo(m_session.xsJLUser());
+    event.sNOTE1 = QStringLiteral("JailLog Module");
+    event.sNOTE2 = Note2;
+    return event;
+}
+
 void TdtmJailLog::WriteJailLogTransLog(const QString &Key1, const QString &Key2,
                                        const QString &Key3, const QString &Note2,
                                        const QString &Event_Table, TqvTransEventType Event)
 {
     try {
-        TqvTransEvent event;
-        event.sKEY1 = Key1;
-        event.sKEY2 = Key2;
-        event.sKEY3 = Key3;
-        event.sEVENT_TABLE = Event_Table;
-        event.qvEVENT = Event;
-        event.sUSER_ID = m_session.xsJLUser();
-        event.sUSER_KEY = m_services.loginPerNo(m_session.xsJLUser());
-        event.sNOTE1 = QStringLiteral("JailLog Module");
-        event.sNOTE2 = Note2;
-        WriteTransLog(*m_qryJailTransLog, event);
+        WriteTransLog(*m_qryJailTransLog,
+                      jailLogEvent(Key1, Key2, Key3, Note2, Event_Table, Event));
     } catch (...) {
         // A failed log write never stops the operation that caused it.
     }
+}
+
+void TdtmJailLog::RecordJailLogEvent(const QString &Key1, const QString &Key2, const QString &Key3,
+                                     const QString &Note2, const QString &Event_Table,
+                                     TqvTransEventType Event)
+{
+    RecordTransLog(*m_qryJailTransLog, jailLogEvent(Key1, Key2, Key3, Note2, Event_Table, Event));
 }
 
 void TdtmJailLog::AllDataSetsAfterInsert(TQvDataSet &DataSet)

@@ -88,6 +88,11 @@ public:
     void WriteJailLogTransLog(const QString &Key1, const QString &Key2, const QString &Key3,
                               const QString &Note2, const QString &Event_Table,
                               TqvTransEventType Event);
+    // The same event as part of the caller's transaction: a failure reaches
+    // the caller, so the change and its audit row are kept together or not at all.
+    void RecordJailLogEvent(const QString &Key1, const QString &Key2, const QString &Key3,
+                            const QString &Note2, const QString &Event_Table,
+                            TqvTransEventType Event);
     // Gives the row just inserted into the dataset its unique key.
     void AllDataSetsAfterInsert(TQvDataSet &DataSet);
 
@@ -140,6 +145,9 @@ private:
     void DataModuleCreate();
     void StartupGuardAfterScroll();
     TLogEditRights editRights() const;
+    TqvTransEvent jailLogEvent(const QString &Key1, const QString &Key2, const QString &Key3,
+                               const QString &Note2, const QString &Event_Table,
+                               TqvTransEventType Event) const;
     bool changeable(TQvDataSet &entry);
 
     std::unique_ptr<TQvCustomConfigInfo> m_configInfo;

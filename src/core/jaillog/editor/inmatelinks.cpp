@@ -118,9 +118,9 @@ void InsertInmateLinks(TdtmJailLog &jailLog, const QList<TInmateInfo> &inmates)
         insert.paramByName(QStringLiteral("UNIQUEKEY")).setAsString(NewUniqueKey());
         insert.execSQL();
         // Inside the caller's transaction: the audit row stands or falls with its link.
-        jailLog.WriteJailLogTransLog(inmate.BookNo, jailLog.xsSelectedJailLogNo, {},
-                                     QStringLiteral("Link Jail Log Record"),
-                                     QStringLiteral("JL_JB_XREF"), etAdd);
+        jailLog.RecordJailLogEvent(inmate.BookNo, jailLog.xsSelectedJailLogNo, {},
+                                   QStringLiteral("Link Jail Log Record"),
+                                   QStringLiteral("JL_JB_XREF"), etAdd);
     }
 }
 

@@ -640,14 +640,8 @@ void TfrmJailLogRecord::actSaveSoFarExecute()
             return;
         if (editing()) {
             const WaitCursor hourglass;
-            TQvMSQuery &entry = m_jailLog.qrySpecificJailLog();
-            entry.post();
-            TQvMSQuery &links = m_jailLog.qryJailLogRef();
-            if (links.state() == DataSetState::Edit || links.state() == DataSetState::Insert)
-                links.post();
-            m_jailLog.xsSelectedJailLogNo = trimmedText(entry, "JAILLOGNO");
+            postEntry(kSaveSoFarNote);
             refreshCounts();
-            writeEntryEvent(etUpdate, kSaveSoFarNote);
         }
     } catch (const std::exception &e) {
         showHandlerError(e, "actSaveSoFarClick");
@@ -662,14 +656,8 @@ void TfrmJailLogRecord::actSaveAndExitExecute()
             return;
         if (editing()) {
             const WaitCursor hourglass;
-            TQvMSQuery &entry = m_jailLog.qrySpecificJailLog();
-            entry.post();
-            TQvMSQuery &links = m_jailLog.qryJailLogRef();
-            if (links.state() == DataSetState::Edit || links.state() == DataSetState::Insert)
-                links.post();
-            m_jailLog.xsSelectedJailLogNo = trimmedText(entry, "JAILLOGNO");
+            postEntry(kSaveSoFarNote);
             refreshCounts();
-            writeEntryEvent(etUpdate, kSaveSoFarNote);
         }
         finish(QDialog::Accepted);
         return;
@@ -702,12 +690,8 @@ void TfrmJailLogRecord::actCancelOrExitExecute()
                 return;
             }
             const WaitCursor hourglass;
-            entry.post();
+            postEntry(QStringLiteral("Save and Exit Jail Log Record"));
             refreshCounts();
-            m_jailLog.WriteJailLogTransLog(number, {}, {},
-                                           QStringLiteral("Save and Exit Jail Log Record"),
-                                           QStringLiteral("JBLOG"), etUpdate);
-            refreshStatusBar();
             finish(QDialog::Accepted);
             return;
         }
@@ -727,12 +711,27 @@ void TfrmJailLogRecord::savePendingEntry()
         return;
     if (!ValidateEntry())
         throw EQvError(QStringLiteral("The entry was not saved."));
-    // One statement: it is saved or it is not, and the window keeps the
-    // typed text when it is not. Its save event goes with it.
+    postEntry(kSaveSoFarNote);
+}
+
+void TfrmJailLogRecord::postEntry(const QString &note)
+{
+    // The entry and its save event are kept together or not at all; when
+    // not, the window keeps the typed text in edit.
     TQvMSQuery &entry = m_jailLog.qrySpecificJailLog();
-    entry.post();
+    QString number = trimmedText(entry, "JAILLOGNO");
+    if (number.isEmpty())
+        number = m_jailLog.xsSelectedJailLogNo;
+    {
+        TransactionScope transaction(m_jailLog.dbJail());
+        entry.post();
+        TQvMSQuery &links = m_jailLog.qryJailLogRef();
+        if (links.state() == DataSetState::Edit || links.state() == DataSetState::Insert)
+            links.post();
+        m_jailLog.RecordJailLogEvent(number, {}, {}, note, QStringLiteral("JBLOG"), etUpdate);
+        transaction.commit();
+    }
     m_jailLog.xsSelectedJailLogNo = trimmedText(entry, "JAILLOGNO");
-    writeEntryEvent(etUpdate, kSaveSoFarNote);
 }
 
 void TfrmJailLogRecord::actLinkInmatesExecute()
@@ -800,19 +799,21 @@ void TfrmJailLogRecord::actDeleteInmateLinkExecute()
             TQvMSQuery &remove = m_jailLog.qryDeleteJailLogRef();
             remove.paramByName(QStringLiteral("BOOKNO")).setValue(bookNo);
             remove.paramByName(QStringLiteral("JAILOGNO")).setValue(jailLogNo);
-            remove.execSQL();
-            // The link and the count it held are removed together or not at all.
-            try {
-                startEditing();
-                AdjustRunningCount(-1);
-                entry.post();
-            } catch (...) {
-                entry.cancel();
-                throw;
+            // A link another workstation removed first changes nothing here.
+            if (remove.execSQL() > 0) {
+                // The link, the count it held and the audit row go together.
+                try {
+                    startEditing();
+                    AdjustRunningCount(-1);
+                    entry.post();
+                } catch (...) {
+                    entry.cancel();
+                    throw;
+                }
+                m_jailLog.RecordJailLogEvent(bookNo, {}, {},
+                                             QStringLiteral("Delete Jail Log Record"),
+                                             QStringLiteral("JL_JB_XREF"), etDelete);
             }
-            m_jailLog.WriteJailLogTransLog(bookNo, {}, {},
-                                           QStringLiteral("Delete Jail Log Record"),
-                                           QStringLiteral("JL_JB_XREF"), etDelete);
             transaction.commit();
         }
         m_binding->load();

@@ -150,6 +150,8 @@ private:
     // Posts an entry being edited or inserted before a link command; writes
     // its save event with it.
     void savePendingEntry();
+    // Posts the entry with its etUpdate event in one transaction.
+    void postEntry(const QString &note);
     void writeEntryEvent(TqvTransEventType event, const QString &note);
     void refreshCounts();
     void refreshStatusBar();

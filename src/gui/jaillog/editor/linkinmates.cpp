@@ -359,6 +359,10 @@ void TfrmLinkInmates::btnOKClick()
         InmatesAdded = int(inserting.size());
         InsertInmateLinks(m_jailLog, inserting);
     } catch (const std::exception &error) {
+        // Links inserted before the failure are in the caller's transaction;
+        // answering none makes the caller roll them back with the rest, so
+        // the count never moves without its links.
+        InmatesAdded = 0;
         m_jailLog.qryJailLogRef().close();
         wait.reset();
         userInteraction().error(errorMessage(error)

@@ -16,6 +16,7 @@
 #include "core/suite/mastcfg.h"
 #include "core/suite/sharedini.h"
 #include "core/ui/userinteraction.h"
+#include "db/connection/transactionscope.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/dataset/qvmstable.h"
 #include "db/errors.h"
@@ -1373,9 +1374,15 @@ void TfrmJailLog::closeSpecificJailLog()
 {
     TQvMSQuery &entry = m_modules.jailLog.qrySpecificJailLog();
     try {
-        // Whatever the editor left unsaved is abandoned, and its lock with it.
-        if (entry.state() == DataSetState::Edit || entry.state() == DataSetState::Insert)
+        // Whatever the editor left unsaved (the program ending under it) is
+        // abandoned, and its lock with it; the audit says so.
+        if (entry.state() == DataSetState::Edit || entry.state() == DataSetState::Insert) {
+            const QString number = entry.fieldByName(QStringLiteral("JAILLOGNO")).asString();
             entry.cancel();
+            m_modules.jailLog.WriteJailLogTransLog(
+                number.trimmed(), {}, {}, QStringLiteral("Exit without saving Jail Log Record"),
+                QStringLiteral("JBLOG"), etCancel);
+        }
         entry.close();
     } catch (const std::exception &) {
         // Runs while a command unwinds; the command's own error is the one shown.
@@ -1578,13 +1585,20 @@ void TfrmJailLog::actDeleteExecute()
                                        + bookNo
                                        + QStringLiteral(" from this Jail Log Record?")))
             return;
-        TQvMSQuery &remove = data.qryDeleteJailLogRef();
-        remove.paramByName(QStringLiteral("BOOKNO")).setAsString(bookNo);
-        remove.paramByName(QStringLiteral("JAILOGNO")).setAsString(jailLogNo);
-        remove.execSQL();
+        {
+            // The link and its audit row go together; a link another
+            // workstation removed first leaves no second row.
+            TransactionScope transaction(data.dbJail());
+            TQvMSQuery &remove = data.qryDeleteJailLogRef();
+            remove.paramByName(QStringLiteral("BOOKNO")).setAsString(bookNo);
+            remove.paramByName(QStringLiteral("JAILOGNO")).setAsString(jailLogNo);
+            if (remove.execSQL() > 0) {
+                data.RecordJailLogEvent(bookNo, {}, {}, QStringLiteral("Delete Jail Log Record"),
+                                        QStringLiteral("JL_JB_XREF"), etDelete);
+            }
+            transaction.commit();
+        }
         RefreshKeepingRow(links);
-        data.WriteJailLogTransLog(bookNo, {}, {}, QStringLiteral("Delete Jail Log Record"),
-                                  QStringLiteral("JL_JB_XREF"), etDelete);
     } catch (const std::exception &e) {
         userInteraction().error(errorMessage(e)
                                 + QStringLiteral(" Procedure: TfrmJailLog.actDeleteLinkExecute"));
@@ -1664,6 +1678,18 @@ void TfrmJailLog::actFacilityExecute()
         const QString oldFacilityDesc = session.xsFACILITYDESC();
         const QString oldDormCode = session.xsDOORMSCODE();
         const QString oldDormDesc = session.xsDOORMSDESC();
+        // Until a dorm of the new facility is chosen, any way out (a failure
+        // too) leaves the previous facility and dorm together.
+        bool pairSettled = false;
+        const auto keepPair = qScopeGuard([&] {
+            if (pairSettled)
+                return;
+            try {
+                restoreFacilityAndDorm(oldFacilityCode, oldFacilityDesc, oldDormCode, oldDormDesc);
+            } catch (const std::exception &) {
+                // The failure that brought us here is the one shown.
+            }
+        });
         {
             TfrmJail_Progress loading(this);
             loading.start(QStringLiteral("Please wait while facility settings load."), 0, 100, 20);
@@ -1698,6 +1724,7 @@ void TfrmJailLog::actFacilityExecute()
         }
         if (!dormChosen)
             restoreFacilityAndDorm(oldFacilityCode, oldFacilityDesc, oldDormCode, oldDormDesc);
+        pairSettled = true;
         ShowLast24hrOrAll(true);
         ShowFacilityAndDorm();
         if (progress)
@@ -1777,6 +1804,10 @@ void TfrmJailLog::LogOutFromLock()
     if (m_terminated)
         return;
     try {
+        // A transaction an open dialog started (the links being chosen) is
+        // abandoned first, or the log-out row would be rolled back with it.
+        if (m_modules.jailLog.dbJail().inTransaction())
+            m_modules.jailLog.dbJail().rollback();
         writeLogOut(QStringLiteral("Close Jail Log (locked)"));
         m_modules.access.Logout();
     } catch (const std::exception &e) {
