@@ -201,6 +201,33 @@ TEST_F(WritePath, OtherWorkstationsEditIsRefusedNamingItUntilItLetsGo)
     }
 }
 
+// ---------------------------------------------------------------- connections
+
+// A workstation keeps several connections on the jail file (the data modules).
+// Opening a later one must leave the earlier ones' hold on the file: without
+// it, another workstation that saves and quits takes the journal with it, and
+// the earlier connection reads an old or damaged file.
+TEST_F(WritePath, AnotherConnectionOfThisProcessLeavesTheFirstSeeingOtherWorkstationsSaves)
+{
+    ASSERT_EQ(count("SELECT COUNT(*) FROM JBLOG WHERE JAILLOGNO = 'SEEN1'"), 0);
+    TdtmJailLogServices services;
+    services.sharedInteger = [](const QString &, const QString &, int d) { return d; };
+    services.loginPerNo = [](const QString &login) { return "P-" + login; };
+    TdtmJailLog second(jailSettingsOf(paths.settingsFile), std::move(services));
+    auto read = second.dbJail().CreateDataSet();
+    read->setSQLText("SELECT COUNT(*) FROM JBLOG");
+    read->open();
+    ASSERT_GT(read->fields(0).asInteger(), 0);
+    {
+        Workstation other(paths.settingsFile, "JDOE");
+        ASSERT_TRUE(other.ready());
+        ASSERT_EQ(other.step("new SEEN1"), "OK");
+        ASSERT_EQ(other.step("post"), "OK");
+    }  // it quits: its connection was the last one it had on the file
+    EXPECT_EQ(entryRows("SEEN1"), 1);
+    EXPECT_EQ(integrity(), "ok");
+}
+
 // ---------------------------------------------------------------- kill -9
 
 // The editor's save: post the entry, link inmates, adjust the head count and

@@ -43,23 +43,19 @@ void checkDatabaseFile(const QString &databaseFile)
     if (!info.isFile())
         throw EConfigurationError(QStringLiteral(
             "The database file '%1' cannot be read: it is not a file.").arg(databaseFile));
-    QFile file(databaseFile);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only names and stat here: closing any descriptor of the file would drop
+    // the engine's locks of this process's open connections on it, and another
+    // workstation would then take the journal away under them. The engine
+    // itself tells a file that is no SQLite database (SqliteBackend).
+    const QByteArray path = QFile::encodeName(databaseFile);
+    if (::access(path.constData(), R_OK) != 0)
         throw EConfigurationError(QStringLiteral("The database file '%1' cannot be read: %2")
-                                      .arg(databaseFile, file.errorString()));
-    if (file.size() == 0)
+                                      .arg(databaseFile, systemError(errno)));
+    if (info.size() == 0)
         throw EConfigurationError(QStringLiteral(
             "The database file '%1' is empty (0 bytes): it is not a database of this "
             "program. Restore it from a backup or create the installation again.")
                                       .arg(databaseFile));
-    static const QByteArray sqliteHeader("SQLite format 3\0", 16);
-    if (file.read(sqliteHeader.size()) != sqliteHeader)
-        throw EConfigurationError(QStringLiteral(
-            "The file '%1' is not a database of this program: it is not an SQLite "
-            "database file.").arg(databaseFile));
-    file.close();
-
-    const QByteArray path = QFile::encodeName(databaseFile);
     if (::access(path.constData(), W_OK) != 0)
         throw EConfigurationError(QStringLiteral(
             "The database file '%1' is read-only (%2); the program needs to write to it.")

@@ -6,8 +6,8 @@ namespace jl::db {
 
 // Throws EConfigurationError naming the file and the cause when an embedded
 // database file cannot serve as the program's database: missing, not a file,
-// unreadable, empty, not an SQLite file, read-only, or in a folder where its
-// journal files cannot be made.
+// unreadable, empty, read-only, or in a folder where its journal files cannot
+// be made. It never opens the file (the engine's opening tells an SQLite file).
 void checkDatabaseFile(const QString &databaseFile);
 
 // After the engine failed on a file that passed the check: the cause the file

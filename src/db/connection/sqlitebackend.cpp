@@ -89,6 +89,10 @@ SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
             const QSqlError error = probe.lastError();
             probe = QSqlQuery();
+            if (error.nativeErrorCode() == QLatin1String("26"))  // SQLITE_NOTADB
+                fail(QStringLiteral("The file '%1' is not a database of this program: it is "
+                                    "not an SQLite database file.").arg(databaseFile),
+                     error);
             fail(QStringLiteral("The database file '%1' is damaged or not a database of "
                                 "this program: %2")
                      .arg(databaseFile, error.databaseText()),
