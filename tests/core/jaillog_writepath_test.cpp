@@ -65,7 +65,6 @@ public:
                    + QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(4).toLatin1()));
         return line;
     }
-    bool hasAnswer() { return m_process.canReadLine(); }
     QString step(const QString &step)
     {
         send(step);
@@ -230,16 +229,19 @@ TEST_F(WritePath, AnotherConnectionOfThisProcessLeavesTheFirstSeeingOtherWorksta
 
 // ---------------------------------------------------------------- kill -9
 
-// The editor's save: post the entry, link inmates, adjust the head count and
-// write the audit row, all in one transaction.
-const QStringList kSaveSteps = {"begin", "new %1", "notes typed", "post", "link 0", "link 1",
-                                "link 2", "count 3", "audit Save", "commit"};
+// The editor's save as it runs: the entry with its audit row in one
+// transaction, then the links with the head count they change in another.
+const QStringList kSaveSteps = {"begin", "new %1", "notes typed", "post",   "audit Save", "commit",
+                                "begin", "link 0", "link 1",      "link 2", "count 3",    "commit"};
+constexpr int kEntryCommitted = 5;
+constexpr int kLinksCommitted = 11;
 
-TEST_F(WritePath, SaveKilledBeforeItsCommitLeavesNothingAfterItEverything)
+TEST_F(WritePath, SaveKilledAtAnyStepKeepsExactlyWhatWasCommitted)
 {
     // Killed right after the step of that index answered.
     for (int killAfter = 3; killAfter < kSaveSteps.size(); ++killAfter) {
-        SCOPED_TRACE(qPrintable(kSaveSteps.at(killAfter)));
+        SCOPED_TRACE(
+            qPrintable(QStringLiteral("%1: %2").arg(killAfter).arg(kSaveSteps.at(killAfter))));
         const QString no = QStringLiteral("K%1").arg(killAfter);
         Workstation other(paths.settingsFile, "JDOE");
         ASSERT_TRUE(other.ready());
@@ -251,12 +253,14 @@ TEST_F(WritePath, SaveKilledBeforeItsCommitLeavesNothingAfterItEverything)
         }
         other.killHard();
 
-        const bool committed = kSaveSteps.at(killAfter) == QLatin1String("commit");
-        EXPECT_EQ(entryRows(no), committed ? 1 : 0);
-        EXPECT_EQ(linkRows(no), committed ? 3 : 0);
-        EXPECT_EQ(auditRows(no), committed ? 1 : 0);
-        if (committed) {
-            EXPECT_EQ(count("SELECT RUNNINGCOUNT FROM JBLOG WHERE JAILLOGNO = '" + no + "'"), 3);
+        const bool entrySaved = killAfter >= kEntryCommitted;
+        const bool linksSaved = killAfter >= kLinksCommitted;
+        EXPECT_EQ(entryRows(no), entrySaved ? 1 : 0);
+        EXPECT_EQ(auditRows(no), entrySaved ? 1 : 0);
+        EXPECT_EQ(linkRows(no), linksSaved ? 3 : 0);
+        if (entrySaved) {
+            EXPECT_EQ(count("SELECT RUNNINGCOUNT FROM JBLOG WHERE JAILLOGNO = '" + no + "'"),
+                      linksSaved ? 3 : 0);
             EXPECT_EQ(storedNotes(no), "typed");
             // The killed writer's row lock went with it.
             TQvMSQuery &entry = openEntry(no);
@@ -282,15 +286,17 @@ TEST_F(WritePath, TwoOfficersLinkingToOneEntryKeepBothSetsAndBothCounts)
 
     ASSERT_EQ(a.step("begin"), "OK");
     ASSERT_EQ(a.step(linkStep(0)), "OK");
-    b.send("begin");  // waits for a's transaction
+    // b's first write waits behind a's transaction; its answer is read only
+    // after a committed, and a's steps meanwhile are not held up by b.
+    ASSERT_EQ(b.step("begin"), "OK");
+    b.send(linkStep(2));
     ASSERT_EQ(a.step(linkStep(1)), "OK");
     ASSERT_EQ(a.step("count 2"), "OK 7");
     ASSERT_EQ(a.step("audit " + encoded("Link Inmates")), "OK");
-    EXPECT_FALSE(b.hasAnswer());
     ASSERT_EQ(a.step("commit"), "OK");
 
     ASSERT_EQ(b.readLine(), "OK");
-    for (int booking : {2, 3, 4})
+    for (int booking : {3, 4})
         ASSERT_EQ(b.step(linkStep(booking)), "OK");
     // The count is read again inside b's transaction: a's two are kept.
     ASSERT_EQ(b.step("count 3"), "OK 10");

@@ -369,6 +369,18 @@ TEST_P(NewEntryThroughTheWindows, IsStoredLinkedCountedAndAuditedOnce)
     // Saved before linking, and by Save And Exit: one row each, nothing else.
     EXPECT_EQ(auditOf(number),
               AuditRows{auditLine(etUpdate, "Save So Far Jail Log Record", 2)});
+    // Each link once, keyed by its booking, under the entry.
+    auto links = jailLog->dbJail().CreateDataSet();
+    links->setSQLText(QStringLiteral("SELECT KEY1 FROM JAILTRANSLOG WHERE KEY2 = :N AND "
+                                     "EVENT_TABLE = 'JL_JB_XREF' AND EVENT = :E AND "
+                                     "NOTE2 = 'Link Jail Log Record' ORDER BY KEY1"));
+    links->paramByName(QStringLiteral("N")).setValue(number);
+    links->paramByName(QStringLiteral("E")).setValue(int(etAdd));
+    links->open();
+    QStringList audited;
+    for (links->first(); !links->eof(); links->next())
+        audited << links->fields(0).asString();
+    EXPECT_EQ(str(audited.join(' ')), str(checked.join(' ')));
 }
 
 INSTANTIATE_TEST_SUITE_P(
