@@ -16,6 +16,7 @@
 #include "gui/jaillog/editor/logrecordlauncher.h"
 #include "support/printers.h"
 #include "support/scopedenvironment.h"
+#include "support/workstation.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -44,63 +45,6 @@ using Kind = UserInteraction::MessageKind;
 
 const QString kSupervisor = QStringLiteral("DMORALES");
 const QString kSupervisorPassword = QStringLiteral("SHIFT-LEAD-26");
-constexpr int kWaitMs = 60000;
-
-// A second workstation: the writer helper on the same installation, driven a
-// step at a time; each step answers "OK [value]" or "ERR <message>".
-class Workstation
-{
-public:
-    Workstation(const QString &settingsFile, const QString &user, int lockTimeoutMs = -1)
-    {
-        QStringList args{settingsFile, user};
-        if (lockTimeoutMs >= 0)
-            args << QString::number(lockTimeoutMs);
-        m_process.start(QStringLiteral(JL_TEST_HELPERS_DIR "/jaillogwriter"), args);
-        m_ready = readLine() == QLatin1String("READY");
-    }
-    ~Workstation()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(kWaitMs))
-                m_process.kill();
-            m_process.waitForFinished(kWaitMs);
-        }
-    }
-
-    bool ready() const { return m_ready; }
-
-    QString step(const QString &step)
-    {
-        m_process.write(step.toUtf8() + '\n');
-        m_process.waitForBytesWritten(kWaitMs);
-        return readLine();
-    }
-
-    void killHard()
-    {
-        ASSERT_EQ(::kill(pid_t(m_process.processId()), SIGKILL), 0);
-        ASSERT_TRUE(m_process.waitForFinished(kWaitMs));
-    }
-
-private:
-    QString readLine()
-    {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(kWaitMs))
-                return QStringLiteral("NO ANSWER: ") + m_process.readAllStandardError();
-        }
-        const QString line = QString::fromUtf8(m_process.readLine()).chopped(1);
-        if (line.startsWith(QLatin1String("ERR ")))
-            return QStringLiteral("ERR ")
-                   + QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(4).toLatin1()));
-        return line;
-    }
-
-    QProcess m_process;
-    bool m_ready = false;
-};
 
 // Stands in for the report dialog: counts what would have gone to support.
 class CountingPresenter : public jl::errorreport::ReportPresenter

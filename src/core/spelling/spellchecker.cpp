@@ -52,14 +52,19 @@ TSpellChecker::TSpellChecker(const QString &loginName, const QString &dictionary
     }
     m_encoding = *encoding;
     m_hunspell = std::move(hunspell);
-    for (const QString &word : m_personal.words()) {
-        bool ok = false;
-        const QByteArray encoded = encode(word, &ok);
-        if (ok)
-            m_hunspell->add(encoded.toStdString());
-        else
-            m_ignored.insert(word);
-    }
+    for (const QString &word : m_personal.words())
+        accept(word);
+}
+
+void TSpellChecker::accept(const QString &word)
+{
+    // A word the dictionary cannot write is accepted for the session instead.
+    bool ok = false;
+    const QByteArray encoded = encode(word, &ok);
+    if (ok)
+        m_hunspell->add(encoded.toStdString());
+    else
+        m_ignored.insert(word);
 }
 
 TSpellChecker::~TSpellChecker() = default;
@@ -146,14 +151,8 @@ void TSpellChecker::addToPersonal(const QString &word)
     if (word.isEmpty())
         return;
     m_personal.add(word);
-    if (m_hunspell) {
-        bool ok = false;
-        const QByteArray encoded = encode(word, &ok);
-        if (ok)
-            m_hunspell->add(encoded.toStdString());
-        else
-            m_ignored.insert(word);
-    }
+    if (m_hunspell)
+        accept(word);
     // Hunspell also takes the capitalised forms of an added word.
     m_cache.clear();
     emit wordsAccepted();

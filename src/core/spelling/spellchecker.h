@@ -55,6 +55,8 @@ signals:
 
 private:
     QByteArray encode(const QString &word, bool *ok);
+    // Adds the word to hunspell's run-time dictionary.
+    void accept(const QString &word);
     QString decode(const std::string &word);
     bool lookUp(const QString &word);
 
