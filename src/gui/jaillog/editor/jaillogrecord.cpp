@@ -763,6 +763,8 @@ void TfrmJailLogRecord::actLinkInmatesExecute()
                 throw;
             }
             transaction.commit();
+            // The dorm's head count follows the entry's count.
+            refreshCounts();
         }
     } catch (...) {
         rereadEntry();
@@ -816,6 +818,7 @@ void TfrmJailLogRecord::actDeleteInmateLinkExecute()
             }
             transaction.commit();
         }
+        refreshCounts();
         m_binding->load();
         RefreshKeepingRow(links);
         SetLinkedIcon();
