@@ -12,6 +12,9 @@
 #include "db/errors.h"
 #include "db/routines/datasetroutines.h"
 #include "db/waitcursor.h"
+#include "gui/audio/audiodevice.h"
+#include "gui/audio/noteplayer.h"
+#include "gui/audio/noterecorder.h"
 #include "gui/grid/loggridmodel.h"
 #include "gui/grid/loggridview.h"
 #include "gui/ui/datasetbinding.h"
@@ -277,7 +280,6 @@ QWidget *TfrmJailLogRecord::buildLogDetails()
     form->addRow(lblSupervisorLog);
     row->addWidget(pnlLogDetails, 1);
 
-    // The audio note's controls keep their place; they work once audio lands.
     pnlRecording = new QGroupBox(QStringLiteral("Audio Note"), page);
     pnlRecording->setObjectName(QStringLiteral("pnlRecording"));
     auto *audio = new QVBoxLayout(pnlRecording);
@@ -288,16 +290,28 @@ QWidget *TfrmJailLogRecord::buildLogDetails()
     btnRecord = new QPushButton(QStringLiteral("Record"), pnlRecording);
     for (QPushButton *b : {btnPlay, btnPause, btnStop, btnRecord}) {
         b->setEnabled(false);
+        b->setAutoDefault(false);
         buttons->addWidget(b);
     }
+    // Pressed while paused.
+    btnPause->setCheckable(true);
+    connect(btnPlay, &QPushButton::clicked, this, [this] { btnPlayClick(); });
+    connect(btnPause, &QPushButton::clicked, this, [this] { btnPauseClick(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+    connect(btnRecord, &QPushButton::clicked, this, [this] { btnRecordClick(); });
     audio->addLayout(buttons);
     pbLevel = new QProgressBar(pnlRecording);
+    pbLevel->setObjectName(QStringLiteral("pbLevel"));
     pbLevel->setRange(0, 100);
     pbLevel->setValue(0);
     pbLevel->setTextVisible(false);
     audio->addWidget(pbLevel);
-    lblPosition = new QLabel(QStringLiteral("Position:"), pnlRecording);
-    audio->addWidget(lblPosition);
+    auto *position = new QHBoxLayout;
+    position->addWidget(new QLabel(QStringLiteral("Position:"), pnlRecording));
+    lblPosition = new QLabel(QStringLiteral("0.00"), pnlRecording);
+    lblPosition->setObjectName(QStringLiteral("lblPosition"));
+    position->addWidget(lblPosition, 1);
+    audio->addLayout(position);
     audio->addStretch(1);
     row->addWidget(pnlRecording);
     return page;
@@ -458,8 +472,7 @@ void TfrmJailLogRecord::SetNewRecord(bool value)
         pnlLogDetails->setEnabled(value);
         m_editNotesAllowed = !value;
     }
-    // Recording comes with the audio note.
-    btnRecord->setEnabled(false);
+    m_recordAllowed = value;
     UpdateActions();
 }
 
@@ -502,6 +515,7 @@ void TfrmJailLogRecord::UpdateActions()
     actSaveSoFar->setEnabled(inEdit);
     actSaveAndExit->setEnabled(inEdit);
     actCancelOrExit->setText(inEdit ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+    updateAudioButtons();
 }
 
 // --- showing ---------------------------------------------------------------------------
@@ -612,6 +626,7 @@ void TfrmJailLogRecord::actEditNotesExecute()
     dbmmLogNotes->setReadOnly(false);
     pnlLogDetails->setEnabled(true);
     m_editNotesAllowed = false;
+    m_recordAllowed = true;
     // The edit read the row again.
     m_binding->load();
     dbmmLogNotes->setFocus();
@@ -636,6 +651,7 @@ bool TfrmJailLogRecord::ValidateEntry()
 void TfrmJailLogRecord::actSaveSoFarExecute()
 {
     try {
+        endAudio();
         if (!ValidateEntry())
             return;
         if (editing()) {
@@ -652,6 +668,7 @@ void TfrmJailLogRecord::actSaveSoFarExecute()
 void TfrmJailLogRecord::actSaveAndExitExecute()
 {
     try {
+        endAudio();
         if (!ValidateEntry())
             return;
         if (editing()) {
@@ -670,6 +687,7 @@ void TfrmJailLogRecord::actSaveAndExitExecute()
 void TfrmJailLogRecord::actCancelOrExitExecute()
 {
     try {
+        endAudio();
         if (editing()) {
             TQvMSQuery &entry = m_jailLog.qrySpecificJailLog();
             QString number = trimmedText(entry, "JAILLOGNO");
@@ -939,6 +957,10 @@ void TfrmJailLogRecord::discardUnposted()
 
 void TfrmJailLogRecord::finish(int result)
 {
+    // Nothing records or plays behind a closed window.
+    m_recorder.reset();
+    m_player.reset();
+    m_audioDevice.reset();
     discardUnposted();
     if (m_arrowCursor) {
         QApplication::restoreOverrideCursor();

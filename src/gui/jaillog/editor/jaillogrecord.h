@@ -20,7 +20,10 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTextEdit;
+class TAudioDevice;
 class TDataSetBinding;
+class TNotePlayer;
+class TNoteRecorder;
 class TdtmJAILCFG;
 class TdtmJailLog;
 
@@ -77,6 +80,13 @@ public:
     void actLinkInmatesExecute();
     void actDeleteInmateLinkExecute();
     void pbNarrSpellClick();
+    void btnRecordClick();
+    void btnPlayClick();
+    void btnPauseClick();
+    void btnStopClick();
+
+    // The length of the note being played, as "75.50 s".
+    const QString &AudioLength() const { return FAudioLength; }
 
     // --- controls, for the tests
     QLabel *lblJailLogNo = nullptr;
@@ -104,6 +114,7 @@ public:
     QPushButton *btnStop = nullptr;
     QPushButton *btnRecord = nullptr;
     QProgressBar *pbLevel = nullptr;
+    // The position's time text beside its "Position:" caption.
     QLabel *lblPosition = nullptr;
     LogGridView *grdJailLogRef = nullptr;
     QPushButton *btnEdit = nullptr;
@@ -159,6 +170,19 @@ private:
     void discardUnposted();
     void finish(int result);
 
+    // --- the audio note
+    bool hasAudioNote() const;
+    void prepareAudio();
+    void updateAudioButtons();
+    void audioStarted();
+    void recordingLevel();
+    void playingLevel();
+    void RecordingEnded(const QByteArray &wave);
+    void PlayingEnded();
+    // Ends a recording (keeping it in the entry) or a playback before a save
+    // or cancel decides about the entry.
+    void endAudio();
+
     TdtmJailLog &m_jailLog;
     TdtmJAILCFG &m_jailCfg;
     TfrmJailLogRecordServices m_services;
@@ -177,4 +201,12 @@ private:
     bool m_spellingAttached = false;
     int m_linkedIconIndex = 0;
     bool m_finishing = false;
+
+    QString FAudioLength;
+    // "Record" as the editing state allows it, whatever runs now.
+    bool m_recordAllowed = false;
+    // Made on first use: a window that never records or plays opens no device.
+    std::unique_ptr<TAudioDevice> m_audioDevice;
+    std::unique_ptr<TNoteRecorder> m_recorder;
+    std::unique_ptr<TNotePlayer> m_player;
 };
