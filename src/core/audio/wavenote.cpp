@@ -82,8 +82,10 @@ using Sndfile = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 qint64 TPcmFormat::durationMs(qint64 bytes) const
 {
+    // To the nearest millisecond: 75.5 s at 11,025 a second is 832,387 whole
+    // frames, and must still read as 75.50 s.
     const qint64 frames = bytes / bytesPerFrame();
-    return frames * 1000 / sampleRate;
+    return (frames * 1000 + sampleRate / 2) / sampleRate;
 }
 
 qint64 TPcmFormat::bytesFor(qint64 ms) const
@@ -159,7 +161,7 @@ TWaveNote::TWaveNote(const QByteArray &bytes)
 
 qint64 TWaveNote::lengthMs() const
 {
-    return m_frames * 1000 / m_format.sampleRate;
+    return m_format.durationMs(m_frames * m_format.bytesPerFrame());
 }
 
 int PeakPercent(const char *data, qint64 bytes)

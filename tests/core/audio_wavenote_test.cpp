@@ -1,0 +1,146 @@
+// Audio notes as wave files: what the program writes is a RIFF WAVE file that
+// libsndfile reads back as the same samples; what is not one is refused with
+// a message, never a crash.
+
+#include "core/audio/tonegenerator.h"
+#include "core/audio/wavenote.h"
+
+#include <sndfile.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+// Reads the file libsndfile's own way, from disk, as another program would.
+SF_INFO infoFromDisk(const QByteArray &wave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.wav"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(wave);
+    file.close();
+    SF_INFO info{};
+    SNDFILE *in = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    EXPECT_NE(in, nullptr) << sf_strerror(nullptr);
+    if (in)
+        sf_close(in);
+    return info;
+}
+
+struct RoundTrip
+{
+    qint64 ms;
+    TPcmFormat format;
+};
+
+class WaveRoundTrip : public ::testing::TestWithParam<RoundTrip>
+{};
+
+} // namespace
+
+TEST_P(WaveRoundTrip, IsRiffWavePcm16WithTheSamplesAndLength)
+{
+    const RoundTrip c = GetParam();
+    const QByteArray pcm = TonePcm(0, c.ms, 440.0, 0.5, c.format);
+    const QByteArray wave = WaveFromPcm(pcm, c.format);
+
+    EXPECT_EQ(wave.left(4), "RIFF");
+    EXPECT_EQ(wave.mid(8, 4), "WAVE");
+    const SF_INFO info = infoFromDisk(wave);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.channels, c.format.channels);
+    EXPECT_EQ(info.samplerate, c.format.sampleRate);
+    EXPECT_EQ(info.frames, c.ms * c.format.sampleRate / 1000);
+
+    const TWaveNote note(wave);
+    EXPECT_EQ(note.format(), c.format);
+    EXPECT_EQ(note.lengthMs(), c.ms);
+    EXPECT_EQ(note.pcm(), pcm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, WaveRoundTrip,
+                         ::testing::Values(RoundTrip{2000, kNoteFormat},
+                                           RoundTrip{0, kNoteFormat},
+                                           RoundTrip{75500, kNoteFormat},
+                                           // A mono note of another program still plays.
+                                           RoundTrip{1000, TPcmFormat{8000, 1}}));
+
+TEST(WaveNote, ThirtyMinutesAreStoredWhole)
+{
+    const qint64 ms = 30 * 60 * 1000;
+    const QByteArray wave = WaveFromPcm(TonePcm(0, ms, 300.0));
+    EXPECT_EQ(wave.size(), 44 + ms * 11025 / 1000 * 4);
+    const TWaveNote note(wave);
+    EXPECT_EQ(note.lengthMs(), ms);
+}
+
+TEST(WaveNote, WhatIsNotAWaveIsRefusedWithAMessage)
+{
+    const QByteArray good = WaveFromPcm(TonePcm(0, 500, 440.0));
+    QByteArray badHeader = good;
+    badHeader.replace(8, 4, "WAVX");
+    // The data chunk claims far more than the file holds.
+    QByteArray lyingLength = good;
+    lyingLength.replace(40, 4, QByteArray("\xff\xff\xff\x7f", 4));
+
+    // Another container libsndfile reads: not a note.
+    QByteArray aiff;
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("n.aiff")));
+        SF_INFO info{};
+        info.samplerate = 11025;
+        info.channels = 2;
+        info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+        SNDFILE *out = sf_open(path.constData(), SFM_WRITE, &info);
+        ASSERT_NE(out, nullptr);
+        const std::vector<short> silence(2000, 0);
+        sf_writef_short(out, silence.data(), 1000);
+        sf_close(out);
+        QFile file(QString::fromLocal8Bit(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        aiff = file.readAll();
+    }
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("Inmate refused breakfast.")},
+        {"header only", good.left(12)},
+        {"not WAVE", badHeader},
+        {"aiff", aiff},
+    };
+    for (const auto &c : cases) {
+        try {
+            const TWaveNote note(c.bytes);
+            ADD_FAILURE() << c.name << ": read as a note";
+        } catch (const EAudioNoteError &e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("The audio note of this entry is not a wave file")))
+                << c.name << ": " << e.message().toStdString();
+        }
+    }
+
+    // A damaged length reads what is there and no more.
+    const TWaveNote note(lyingLength);
+    EXPECT_EQ(note.lengthMs(), 500);
+}
+
+TEST(WaveNote, PeakIsAPercentageOfFullScale)
+{
+    EXPECT_EQ(PeakPercent(nullptr, 0), 0);
+    const QByteArray silence(400, '\0');
+    EXPECT_EQ(PeakPercent(silence.constData(), silence.size()), 0);
+    const QByteArray half = TonePcm(0, 100, 440.0, 0.5);
+    EXPECT_EQ(PeakPercent(half.constData(), half.size()), 49);
+    const QByteArray full = TonePcm(0, 100, 440.0, 1.0);
+    EXPECT_EQ(PeakPercent(full.constData(), full.size()), 100);
+}
