@@ -14,6 +14,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     binutils xdg-utils
     xvfb xdotool imagemagick poppler-utils
+    pulseaudio
 )
 
 missing=()

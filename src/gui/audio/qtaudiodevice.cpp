@@ -126,6 +126,10 @@ void TQtAudioDevice::onTick()
     m_level = PeakPercent(m_samples.constData() + from, to - from);
     m_levelFrom = to;
     emit tick();
+    // The sink reports idle late, if at all, once the last bytes are out.
+    if (m_sink && m_buffer.atEnd()
+        && positionMs() >= m_format.durationMs(m_samples.size()))
+        stop();
 }
 
 void TQtAudioDevice::onStateChanged()

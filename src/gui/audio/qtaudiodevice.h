@@ -2,7 +2,6 @@
 
 #include "audiodevice.h"
 
-#include <QAudioFormat>
 #include <QBuffer>
 #include <QTimer>
 
