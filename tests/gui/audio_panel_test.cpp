@@ -298,3 +298,25 @@ TEST_F(AudioPanel, SeventyFiveAndAHalfSecondsReadsAsTheyShould)
     devices.device().advance(10);
     EXPECT_EQ(w.lblPosition->text(), "1:15.50/75.50 s");
 }
+
+// The demo's notes: each dorm's newest activity entry plays at once.
+TEST_F(AudioPanel, TheDemoHasNotesToPlay)
+{
+    const QVariant dorms = scalar("SELECT COUNT(DISTINCT DOORMSCODE) FROM JBLOG "
+                                  "WHERE LogAudioEntry IS NOT NULL");
+    EXPECT_GE(dorms.toInt(), 3);
+    const QString number =
+        scalar("SELECT JAILLOGNO FROM JBLOG WHERE LogAudioEntry IS NOT NULL "
+               "AND DOORMSCODE = 'A-POD'").toString();
+    ASSERT_FALSE(number.isEmpty());
+    TfrmJailLogRecord &w = openExisting(number);
+    ASSERT_TRUE(w.btnPlay->isEnabled());
+    ui.clear();
+    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    EXPECT_TRUE(ui.texts().isEmpty());
+    const double seconds = w.AudioLength().chopped(2).toDouble();
+    EXPECT_GE(seconds, 4.0);
+    EXPECT_LE(seconds, 9.0);
+    devices.device().advance(1000);
+    EXPECT_EQ(w.lblPosition->text(), "1.00/" + w.AudioLength());
+}

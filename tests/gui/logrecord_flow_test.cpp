@@ -160,17 +160,18 @@ TEST_F(LogRecordDemo, WatchEntryNeedsConditionAndTakesNoLinks)
               w.dblkpConditionAttitude->itemData(0).toString());
 }
 
-// The window is left only through its buttons; printing and the audio note
-// have their places, disabled until they work.
+// The window is left only through its buttons; printing has its place,
+// disabled until it works; a new entry without a note may only record.
 TEST_F(LogRecordDemo, WindowShape)
 {
     TfrmJailLogRecord &w = openNew(QStringLiteral("2026JLG0900004"));
     EXPECT_EQ(w.size(), QSize(1024, 768));
     EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(w.btnPrint->isEnabled());
-    for (QPushButton *audio : {w.btnPlay, w.btnPause, w.btnStop, w.btnRecord})
+    for (QPushButton *audio : {w.btnPlay, w.btnPause, w.btnStop})
         EXPECT_FALSE(audio->isEnabled()) << audio->text().toStdString();
-    EXPECT_EQ(w.lblPosition->text(), "Position:");
+    EXPECT_TRUE(w.btnRecord->isEnabled());
+    EXPECT_EQ(w.lblPosition->text(), "0.00");
     EXPECT_EQ(w.pbNarrSpell->text(), "Spell Chec&k");
     EXPECT_EQ(w.actDeleteInmateLink->shortcut(), QKeySequence(Qt::ALT | Qt::Key_D));
     EXPECT_EQ(w.pcDetails->currentWidget(), w.tsLogDetails);

@@ -1,6 +1,7 @@
 #include "demogenerator.h"
 
 #include "bulkinsert.h"
+#include "demoaudio.h"
 #include "democonfiguration.h"
 #include "demolog.h"
 #include "demomodel.h"
@@ -56,6 +57,7 @@ void DemoGenerator::generate()
     writeConfiguration(*m_jail);
     writePopulation(*m_jail, m_size.inmates);
     writeLog(*m_jail, m_size);
+    writeAudioNotes(*m_jail);
     writeNumbering(*m_jail);
 }
 
