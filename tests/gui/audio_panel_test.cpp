@@ -7,6 +7,7 @@
 
 #include "core/audio/wavenote.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -319,4 +320,21 @@ TEST_F(AudioPanel, TheDemoHasNotesToPlay)
     EXPECT_LE(seconds, 9.0);
     devices.device().advance(1000);
     EXPECT_EQ(w.lblPosition->text(), "1.00/" + w.AudioLength());
+}
+
+// For the eye: the panel while a demo note plays (JL_SCREENSHOT_DIR).
+TEST_F(AudioPanel, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("JL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "JL_SCREENSHOT_DIR not set";
+    QDir().mkpath(folder);
+    const QString number =
+        scalar("SELECT JAILLOGNO FROM JBLOG WHERE LogAudioEntry IS NOT NULL "
+               "AND DOORMSCODE = 'A-POD'").toString();
+    TfrmJailLogRecord &w = openExisting(number);
+    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    devices.device().advance(2370);
+    QApplication::processEvents();
+    w.grab().save(folder + "/audio-playing.png");
 }
