@@ -1158,8 +1158,10 @@ void TfrmJailLog::ShowWatchAlert(bool Expired)
     if (!frmAlert)
         frmAlert = new TfrmAlert(this);
     if (!frmAlert->isVisible()) {
-        frmAlert->move(frameGeometry().center() - frmAlert->rect().center());
         frmAlert->show();
+        // Centred by its frame, which is known once it shows.
+        frmAlert->move(frmAlert->pos() + frameGeometry().center()
+                       - frmAlert->frameGeometry().center());
     }
     frmAlert->lblWarningText->setText(
         Expired ? QStringLiteral("Watch log check intervals have expired.")
