@@ -158,10 +158,6 @@ public:
     // with the window minimised, shows the alert window.
     void CheckWatchAlerts();
     void ShowWatchAlert(bool Expired);
-    bool UseWatchExpiredSound() const { return FUseWatchExpiredSound; }
-    bool UseWatchBeforeExpireSound() const { return FUseWatchBeforeExpireSound; }
-    QString WatchExpireWarningSound() const { return FWatchExpireWarningSound; }
-    int WatchBeforeExpireMinutes() const { return FWatchBeforeExpireMinutes; }
 
     // --- idle lock: after the installation's idle time the data goes behind
     // a lock screen that only the officer's password lifts
