@@ -4,11 +4,15 @@
 #include "installationbuild.h"
 #include "demo/bulkinsert.h"
 #include "demo/demogenerator.h"
+#include "demo/demosound.h"
 #include "schemabuilder.h"
 
 #include "db/errors.h"
 #include "db/settings/inifile.h"
 
+#include <QDir>
+#include <QSaveFile>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -67,6 +71,29 @@ void loadDemo(AdminConnection &connection, const DemoOptions &options, const QSt
     createOrMigrateSchema(connection.database());
 }
 
+// The warning sound lies in the installation's program folder. The setting
+// names it by its full path, as the program started from a build folder looks
+// for a relative name beside itself, not in the installation.
+void installWarningSound(AdminConnection &connection, const QString &stagedFolder,
+                         const QString &finalFolder)
+{
+    const QString name = QStringLiteral("Tessaryn.App/WatchWarning.wav");
+    QSaveFile file(stagedFolder + QLatin1Char('/') + name);
+    const QByteArray wave = demo::warningSoundWave();
+    if (!file.open(QIODevice::WriteOnly) || file.write(wave) != wave.size() || !file.commit()) {
+        throw EQvError(QStringLiteral("Could not write the file '%1': %2")
+                           .arg(file.fileName(), file.errorString()));
+    }
+    QSqlQuery update(connection.database());
+    update.prepare(QStringLiteral("UPDATE SharedINI SET VariableValue = ? WHERE VariableGroup = "
+                                  "'JailLog' AND VariableId = 'WatchExpireWarningSound'"));
+    update.addBindValue(finalFolder + QLatin1Char('/') + name);
+    if (!update.exec()) {
+        throw EDatabaseError(QStringLiteral("Could not set the warning sound: %1")
+                                 .arg(update.lastError().text()));
+    }
+}
+
 } // namespace
 
 InstallationPaths createDemoInstallation(const QString &folder, const DemoOptions &options)
@@ -78,6 +105,8 @@ InstallationPaths createDemoInstallation(const QString &folder, const DemoOption
                                                   QStringLiteral("ServerKey"), QString());
         AdminConnection connection(staged.databaseFile);
         loadDemo(connection, options, serverKey);
+        installWarningSound(connection, staged.folder,
+                            QDir::cleanPath(QDir(folder).absolutePath()));
     });
 }
 

@@ -19,6 +19,7 @@
 #include "db/errors.h"
 #include "db/settings/qvconfiginfo.h"
 #include "gui/jaillog/main/jaillogwindow.h"
+#include "gui/jaillog/main/warningsound.h"
 #include "support/tempinstallation.h"
 
 #include <QApplication>
@@ -28,6 +29,14 @@
 #include <memory>
 
 inline const QDateTime kWindowNow(QDate(2026, 12, 16), QTime(14, 5));
+
+// Keeps the files the window would have played; tests stay silent.
+class RecordingWarningSound : public TWarningSound
+{
+public:
+    void play(const QString &fileName) override { played << fileName; }
+    QStringList played;
+};
 
 class MainWindowDemo : public ::testing::Test
 {
@@ -113,6 +122,7 @@ protected:
         services.terminate = [this](int code) { exitCodes << code; };
         services.now = [] { return kWindowNow; };
         services.showLogRecord = showLogRecord;
+        services.warningSound = warningSound;
         window = std::make_unique<TfrmJailLog>(
             TJailLogModules{*access, *sharedINI, *mastCfg, *jailCfg, *jailLog}, services);
         return *window;
@@ -198,6 +208,8 @@ protected:
     QList<int> exitCodes;
     // The entry editor the window shows; empty: none.
     std::function<void(QWidget *, bool, bool)> showLogRecord;
+    std::shared_ptr<RecordingWarningSound> warningSound =
+        std::make_shared<RecordingWarningSound>();
 
     std::unique_ptr<TdtmAccess> access;
     std::unique_ptr<TdtmSharedINI> sharedINI;

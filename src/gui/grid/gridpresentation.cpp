@@ -226,6 +226,11 @@ QPixmap PriorityMarkImage()
     return image;
 }
 
+bool WatchCheckDue(const QVariant &nextEntry)
+{
+    return nextEntry.toInt() <= 0;
+}
+
 bool CanExpand(const QVariant &marker)
 {
     return !marker.isNull() && marker.toString().trimmed() != "0"

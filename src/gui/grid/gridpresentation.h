@@ -60,6 +60,10 @@ bool ShowsPriorityMark(const QVariant &priorityLight);
 // The grids' only image: a red-orange exclamation mark, 16 x 16.
 QPixmap PriorityMarkImage();
 
+// A watch whose NextEntry is 0 or less is due or overdue; a watch without
+// entries shows 0.
+bool WatchCheckDue(const QVariant &nextEntry);
+
 // Whether the expand marker (hasInmates, hasLogs) allows expanding the row.
 bool CanExpand(const QVariant &marker);
 

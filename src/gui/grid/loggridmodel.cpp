@@ -5,6 +5,7 @@
 #include "db/dataset/qvdataset.h"
 
 #include <QDateTime>
+#include <QFont>
 
 LogGridModel::LogGridModel(TQvDataSet &dataSet, QList<GridColumn> columns, QObject *parent)
     : QIdentityProxyModel(parent)
@@ -126,6 +127,27 @@ QVariant LogGridModel::data(const QModelIndex &index, int role) const
             return color.isValid() ? QVariant(color) : QVariant();
         }
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    }
+    if (field == "NEXTENTRY" && m_blinkPhase) {
+        const bool due = WatchCheckDue(rowValue(row, field));
+        switch (role) {
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignHCenter | Qt::AlignTop);
+        case Qt::FontRole:
+            if (due) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        case Qt::BackgroundRole:
+            return due && m_blinkPhase() && rowCount() > 0 ? QVariant(QColor(Qt::red))
+                                                           : QVariant();
+        case AlertRole:
+            return due && m_blinkPhase() && rowCount() > 0;
+        default:
+            break;
+        }
     }
     if (field == "PRIORITYLIGHT") {
         if (role == Qt::DecorationRole && ShowsPriorityMark(rowValue(row, field)))

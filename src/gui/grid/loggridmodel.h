@@ -19,6 +19,7 @@ public:
         GroupTitleRole = Qt::UserRole + 1,  // header: the group above the title
         FieldNameRole,                      // header: the column's field
         ExpandableRole,                     // cell: the row has an expand button
+        AlertRole,                          // cell: flashing, also on the selected row
     };
 
     LogGridModel(TQvDataSet &dataSet, QList<GridColumn> columns, QObject *parent = nullptr);
@@ -36,6 +37,12 @@ public:
     {
         m_codeColors = resolver;
         m_codeColorGrid = grid;
+    }
+    // The watch list's NextEntry cells are centred, bold when the check is
+    // due, and red while blinkPhase answers true.
+    void setWatchDueBlink(std::function<bool()> blinkPhase)
+    {
+        m_blinkPhase = std::move(blinkPhase);
     }
     // Linked-inmate grids mask juvenile rows for officers with this right.
     void setJuvenileMasking(bool on, bool mayViewJuveniles);
@@ -64,6 +71,7 @@ private:
     QList<GridColumn> m_columns;
     CodeColorResolver *m_codeColors = nullptr;
     TCodeColorGrid m_codeColorGrid = TCodeColorGrid::JailLog;
+    std::function<bool()> m_blinkPhase;
     bool m_maskJuveniles = false;
     bool m_mayViewJuveniles = true;
     QString m_sortField;

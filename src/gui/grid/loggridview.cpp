@@ -64,6 +64,9 @@ public:
         if (view)
             line.rect.setHeight(qMin(option.rect.height(),
                                      view->verticalHeader()->defaultSectionSize()));
+        // A due watch flashes on the current row as well.
+        if (index.data(LogGridModel::AlertRole).toBool())
+            line.state &= ~QStyle::State_Selected;
         QStyledItemDelegate::paint(painter, line, index);
     }
 };

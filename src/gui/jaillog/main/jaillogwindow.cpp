@@ -1,11 +1,13 @@
 #include "jaillogwindow.h"
 
+#include "alertform.h"
 #include "gridcursor.h"
 #include "hotspotsplitter.h"
 #include "idlelock.h"
 #include "lookupdialog.h"
 #include "progresswindow.h"
 #include "radiogroup.h"
+#include "warningsound.h"
 
 #include "core/access/dmaccess.h"
 #include "core/jaillog/data/dmjaillog.h"
@@ -42,6 +44,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -373,6 +376,7 @@ void TfrmJailLog::buildGrids()
     grdJailWatchRef = grid(grdWatchLog, m_watchRefModel, data.qryJailWatchRef(),
                            JailWatchRefGridColumns());
     m_watchRefModel->setCodeColors(m_codeColors.get(), TCodeColorGrid::JailWatchRef);
+    m_watchModel->setWatchDueBlink([this] { return FBlinkWatchDue; });
     page(tsWatchLog, grdWatchLog);
     m_watchExpander = ExpandWatchEntries(*grdWatchLog, *grdJailWatchRef,
                                          data.qryJailWatchRef());
@@ -665,6 +669,13 @@ void TfrmJailLog::FormCreate()
         UpdateActions();
         m_actionUpdates.start();
         m_idleLock = new TIdleLock(*this, m_modules.access, [this] { LogOutFromLock(); });
+        connect(m_idleLock, &TIdleLock::lockedChanged, this, [this](bool locked) {
+            if (locked || !std::exchange(m_alertHeldByLock, false))
+                return;
+            // The sound was heard; the window goes by the list as it is now.
+            const auto [expired, dueSoon] = scanWatchList();
+            raiseWatchAlertWindow(expired, dueSoon);
+        });
     } catch (const std::exception &e) {
         closeConfigurationTables();
         userInteraction().error(errorMessage(e)
@@ -1057,15 +1068,109 @@ void TfrmJailLog::tmrBlinkWatchDueTimer()
         return;
     const RefreshScope refreshing(m_refreshing);
     FBlinkWatchDue = !FBlinkWatchDue;
-    if (++FRefreshWatchDueCounter >= 30) {
-        FRefreshWatchDueCounter = 0;
-        if (grdWatchLog->expandedRow() < 0)
-            refreshWatchList();
-    }
-    if (++FRefreshWatchAlertCounter >= 59)
-        FRefreshWatchAlertCounter = 0;
+    SetRefreshWatchDueCounter(FRefreshWatchDueCounter + 1);
+    SetRefreshWatchAlertCounter(FRefreshWatchAlertCounter + 1);
     if (ActivePage() == TLogPage::Watch && grdWatchLog->expandedRow() < 0)
         grdWatchLog->viewport()->update();
+}
+
+void TfrmJailLog::SetRefreshWatchDueCounter(int count)
+{
+    FRefreshWatchDueCounter = count;
+    if (count < 30)
+        return;
+    FRefreshWatchDueCounter = 0;
+    if (grdWatchLog->expandedRow() < 0)
+        refreshWatchList();
+}
+
+void TfrmJailLog::SetRefreshWatchAlertCounter(int count)
+{
+    FRefreshWatchAlertCounter = count;
+    if (count < 59)
+        return;
+    FRefreshWatchAlertCounter = 0;
+    CheckWatchAlerts();
+}
+
+// --- watch alerts ----------------------------------------------------------------
+
+void TfrmJailLog::CheckWatchAlerts()
+{
+    const auto [Expired, DueSoon] = scanWatchList();
+    if ((Expired && FUseWatchExpiredSound) || (DueSoon && FUseWatchBeforeExpireSound))
+        playWarningSound();
+    raiseWatchAlertWindow(Expired, DueSoon);
+}
+
+std::pair<bool, bool> TfrmJailLog::scanWatchList()
+{
+    TQvMSQuery &watches = m_modules.jailLog.qryJBWatchLog();
+    if (!watches.active() || watches.isEmpty())
+        return {false, false};
+    const TField *nextEntry = watches.findField(QStringLiteral("NextEntry"));
+    if (!nextEntry)
+        return {false, false};
+    // The rows are read where they lie: the current watch stays current, the
+    // grid sees no movement and the server is not asked again.
+    watches.fetchAll();
+    bool expired = false;
+    bool dueSoon = false;
+    for (int row = 0; row < watches.fetchedCount(); ++row) {
+        const int minutes = watches.valueAt(row, nextEntry->index()).toInt();
+        if (minutes < 1)
+            expired = true;
+        if (minutes == FWatchBeforeExpireMinutes)
+            dueSoon = true;
+    }
+    return {expired, dueSoon};
+}
+
+void TfrmJailLog::raiseWatchAlertWindow(bool expired, bool dueSoon)
+{
+    if (!expired && !dueSoon)
+        return;
+    // The list in view blinks already.
+    if (ActivePage() != TLogPage::Activity && !isMinimized())
+        return;
+    // Nothing shows over the lock screen; the officer sees it on unlocking.
+    if (Locked()) {
+        m_alertHeldByLock = true;
+        return;
+    }
+    ShowWatchAlert(expired);
+}
+
+void TfrmJailLog::playWarningSound()
+{
+    const QString file =
+        WatchWarningSoundFile(FWatchExpireWarningSound, QCoreApplication::applicationDirPath());
+    if (!QFileInfo(file).isFile())
+        return;
+    if (!m_warningSound)
+        m_warningSound = m_services.warningSound ? m_services.warningSound
+                                                 : std::shared_ptr(makeSystemWarningSound());
+    m_warningSound->play(file);
+}
+
+void TfrmJailLog::ShowWatchAlert(bool Expired)
+{
+    if (!frmAlert)
+        frmAlert = new TfrmAlert(this);
+    if (!frmAlert->isVisible()) {
+        frmAlert->show();
+        // Centred by its frame, which is known once it shows.
+        frmAlert->move(frmAlert->pos() + frameGeometry().center()
+                       - frmAlert->frameGeometry().center());
+    }
+    frmAlert->lblWarningText->setText(
+        Expired ? QStringLiteral("Watch log check intervals have expired.")
+                : QStringLiteral("Watch log entry needed soon."));
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        activateWindow();
+    }
 }
 
 void TfrmJailLog::tmrActivityLogTimer()

@@ -42,6 +42,7 @@ class TQvGridSorter;
 class TQvMSQuery;
 class TRadioGroup;
 class TSortMenu;
+class TWarningSound;
 
 // The data modules the window works with; they outlive it.
 struct TJailLogModules
@@ -89,6 +90,8 @@ struct TfrmJailLogServices
     // its number is in JBLOG once the editor has returned, whichever way it
     // got there; nothing else needs telling.
     std::function<void(QWidget *owner, bool newRecord, bool watchRecord)> showLogRecord;
+    // Plays the watch warning sound; null: Qt Multimedia on the default output.
+    std::shared_ptr<TWarningSound> warningSound;
 };
 
 // The main window: logs the officer in, fixes facility and dorm, and shows
@@ -142,6 +145,19 @@ public:
     void tmrCloseWatchDetailsTimer();
     bool BlinkWatchDue() const { return FBlinkWatchDue; }
     int RefreshWatchDueCounter() const { return FRefreshWatchDueCounter; }
+    // At 30 the watch list is read again (unless a watch is expanded) and the
+    // count starts over.
+    void SetRefreshWatchDueCounter(int count);
+    int RefreshWatchAlertCounter() const { return FRefreshWatchAlertCounter; }
+    // At 59 the watches are checked and the count starts over.
+    void SetRefreshWatchAlertCounter(int count);
+
+    // --- watch alerts
+    // Looks through the watch list as it was last read: an overdue or
+    // soon-due watch plays the warning sound and, on the activity page or
+    // with the window minimised, shows the alert window.
+    void CheckWatchAlerts();
+    void ShowWatchAlert(bool Expired);
 
     // --- idle lock: after the installation's idle time the data goes behind
     // a lock screen that only the officer's password lifts
@@ -262,6 +278,12 @@ private:
 
     void refreshEntryViews();
     void refreshWatchList();
+    // Whether a watch of the list as last read is overdue, and whether one
+    // falls due in WatchBeforeExpireMinutes.
+    std::pair<bool, bool> scanWatchList();
+    // The alert window for what the watch list holds now, by the page rules.
+    void raiseWatchAlertWindow(bool expired, bool dueSoon);
+    void playWarningSound();
     void ensureConnected();
     void Help1Click();
     void miAboutClick();
@@ -285,6 +307,9 @@ private:
     std::unique_ptr<LinkedInmatesExpander> m_watchExpander;
     QTimer m_actionUpdates;
     TIdleLock *m_idleLock = nullptr;
+    std::shared_ptr<TWarningSound> m_warningSound;
+    // An alert the lock screen held back; shown when the officer unlocks.
+    bool m_alertHeldByLock = false;
 
     bool m_terminated = false;
     // The log-in event was written; the log-out event too.
