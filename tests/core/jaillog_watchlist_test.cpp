@@ -237,8 +237,8 @@ protected:
         QStringList seen;
         for (const QString &filter : filters()) {
             const QStringList mine = listed(filter);
-            EXPECT_EQ(mine, reference(filter)) << "after " << after << ", filter"
-                                               << filter.toStdString();
+            EXPECT_EQ(mine.join('\n').toStdString(), reference(filter).join('\n').toStdString())
+                << "after " << after << ", filter" << filter.toStdString();
             if (!filter.isEmpty())
                 seen << mine;
         }
