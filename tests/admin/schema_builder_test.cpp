@@ -192,7 +192,8 @@ TEST_F(SchemaBuilder, VersionFourWatchesGetTheirCellAndLatestCheck)
         });
     }
     createOrMigrateSchema(db(), four);
-    exec(QStringLiteral("INSERT INTO JAILBOOK (BOOKNO, CELLKEY) VALUES ('B1', 'C1'), ('B2', 'C2')"));
+    exec(QStringLiteral("INSERT INTO JAILBOOK (BOOKNO, CELLKEY) VALUES ('B1', 'C1'), "
+                        "('B2', 'C2')"));
     exec(QStringLiteral("INSERT INTO JBWatchLog (UniqueKey, BookNo) VALUES ('W1', 'B1'), "
                         "('W2', 'b2 '), ('W3', 'GONE')"));
     exec(QStringLiteral("INSERT INTO JBLOG (JAILLOGNO, OccurrenceDateTime, WatchLogFKey) VALUES "

@@ -13,15 +13,26 @@ namespace {
 
 // The list as it was written before the watch rows carried derived columns.
 const char *const kReferenceStatement = R"(
-SELECT w.UniqueKey, w.WatchStart, w.WatchEnd, b.BookNo, b.TVRAID, b.LName, b.FName, b.MName, b.CellNo,
-  (SELECT MAX(e.OccurrenceDateTime) FROM JBLOG e (readuncommitted) WHERE e.WatchLogFKey = w.UniqueKey AND e.OccurrenceDateTime IS NOT NULL AND e.WatchLogFKey <> '') AS LastEntry,
+SELECT w.UniqueKey, w.WatchStart, w.WatchEnd, b.BookNo, b.TVRAID, b.LName, b.FName, b.MName,
+  b.CellNo,
+  (SELECT MAX(e.OccurrenceDateTime) FROM JBLOG e (readuncommitted)
+   WHERE e.WatchLogFKey = w.UniqueKey AND e.OccurrenceDateTime IS NOT NULL
+   AND e.WatchLogFKey <> '') AS LastEntry,
   c.Description, b.Facility, cd.DormCode, cd.DormDesc,
-  (SELECT CASE WHEN MAX(e.OccurrenceDateTime) IS NULL THEN 0 ELSE 1 END FROM JBLOG e (readuncommitted) WHERE e.WatchLogFKey = w.UniqueKey AND e.OccurrenceDateTime IS NOT NULL AND e.WatchLogFKey <> '') AS hasLogs,
-  (SELECT CASE WHEN MAX(e.OccurrenceDateTime) IS NULL THEN 0 ELSE c.TimeInterval - DATEDIFF(minute, MAX(e.OccurrenceDateTime), GETDATE()) END FROM JBLOG e (readuncommitted) WHERE e.WatchLogFKey = w.UniqueKey AND e.OccurrenceDateTime IS NOT NULL AND e.WatchLogFKey <> '') AS NextEntry
+  (SELECT CASE WHEN MAX(e.OccurrenceDateTime) IS NULL THEN 0 ELSE 1 END
+   FROM JBLOG e (readuncommitted)
+   WHERE e.WatchLogFKey = w.UniqueKey AND e.OccurrenceDateTime IS NOT NULL
+   AND e.WatchLogFKey <> '') AS hasLogs,
+  (SELECT CASE WHEN MAX(e.OccurrenceDateTime) IS NULL THEN 0
+          ELSE c.TimeInterval - DATEDIFF(minute, MAX(e.OccurrenceDateTime), GETDATE()) END
+   FROM JBLOG e (readuncommitted)
+   WHERE e.WatchLogFKey = w.UniqueKey AND e.OccurrenceDateTime IS NOT NULL
+   AND e.WatchLogFKey <> '') AS NextEntry
 FROM JBWatchLog w (readuncommitted)
   JOIN JailBook b (readuncommitted) ON w.BookNo = b.BookNo
   JOIN CfgCell cc (readuncommitted) ON b.CellKey = cc.CellKey
-  JOIN CfgDorms cd (readuncommitted) ON cc.DormCode = cd.DormCode and cc.FacilityId = cd.FacilityId
+  JOIN CfgDorms cd (readuncommitted) ON cc.DormCode = cd.DormCode
+    and cc.FacilityId = cd.FacilityId
   LEFT OUTER JOIN CfgWatchType c (readuncommitted) ON w.WatchTypeFKey = c.UniqueKey
 WHERE
 1 = 1
@@ -237,7 +248,8 @@ protected:
         QStringList seen;
         for (const QString &filter : filters()) {
             const QStringList mine = listed(filter);
-            EXPECT_EQ(mine.join('\n').toStdString(), reference(filter).join('\n').toStdString())
+            EXPECT_EQ(mine.join('\n').toStdString(),
+                      reference(filter).join('\n').toStdString())
                 << "after " << after << ", filter" << filter.toStdString();
             if (!filter.isEmpty())
                 seen << mine;
