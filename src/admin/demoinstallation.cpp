@@ -35,22 +35,25 @@ demo::DemoSize demoSize(const DemoOptions &options)
     return size;
 }
 
-// The load runs without a journal and with the secondary indexes dropped; the
-// schema builder puts the indexes back afterwards, which is much faster than
-// keeping them up to date row by row.
+// The load runs without a journal and with the secondary indexes and the
+// triggers dropped; the schema builder puts them back afterwards and sets the
+// derived columns, which is much faster than keeping them up to date row by row.
 void loadDemo(AdminConnection &connection, const DemoOptions &options, const QString &serverKey)
 {
     sqlite3 *db = connection.handle();
-    QStringList indexes;
+    QStringList drops;
     {
         QSqlQuery query(connection.database());
-        query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                  "AND name LIKE 'IX!_%' ESCAPE '!'"));
-        while (query.next())
-            indexes << query.value(0).toString();
+        query.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
+                                  "(type = 'index' AND name LIKE 'IX!_%' ESCAPE '!') OR "
+                                  "(type = 'trigger' AND name LIKE 'TR!_%' ESCAPE '!')"));
+        while (query.next()) {
+            drops << QStringLiteral("DROP %1 \"%2\"").arg(query.value(0).toString().toUpper(),
+                                                          query.value(1).toString());
+        }
     }
-    for (const QString &name : indexes)
-        connection.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+    for (const QString &drop : drops)
+        connection.exec(drop);
     for (const char *pragma : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF",
                                "PRAGMA cache_size=-262144", "PRAGMA temp_store=MEMORY"}) {
         demo::execRaw(db, pragma);

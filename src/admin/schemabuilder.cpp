@@ -24,6 +24,7 @@ using schema::ColumnType;
 using schema::Index;
 using schema::Schema;
 using schema::Table;
+using schema::Trigger;
 using schema::View;
 
 namespace {
@@ -294,6 +295,18 @@ void migrateView(Runner &runner, const View &view, const SqlDialect &dialect,
     runner.exec(sql);
 }
 
+void migrateTrigger(Runner &runner, const Trigger &trigger,
+                    const QHash<QString, SchemaObject> &objects)
+{
+    const auto it = objects.constFind(trigger.name.toUpper());
+    if (it != objects.constEnd() && it->type == QLatin1String("trigger")) {
+        if (normalized(it->sql) == normalized(trigger.sql))
+            return;
+        runner.exec(QStringLiteral("DROP TRIGGER %1").arg(quoted(trigger.name)));
+    }
+    runner.exec(trigger.sql);
+}
+
 } // namespace
 
 void createOrMigrateSchema(QSqlDatabase &db)
@@ -328,6 +341,13 @@ void createOrMigrateSchema(QSqlDatabase &db, const Schema &schema)
     const SqliteDialect dialect(&schema::Catalog::instance());
     for (const View &view : schema.views)
         migrateView(runner, view, dialect, objects);
+
+    for (const Trigger &trigger : schema.triggers)
+        migrateTrigger(runner, trigger, objects);
+    // Derived columns added now, or left behind while their triggers were
+    // missing (the demo loads without them), are set from their rows.
+    for (const QString &sql : schema.derivedRefresh)
+        runner.exec(sql);
 
     // The planner weighs the indexes by these statistics; without them it takes
     // every key for rare and joins the large tables from the wrong end.
@@ -379,6 +399,10 @@ QStringList missingSchemaObjects(QSqlDatabase &db, const Schema &schema)
     for (const View &view : schema.views) {
         if (!has(view.name, "view"))
             missing << QStringLiteral("view %1").arg(view.name);
+    }
+    for (const Trigger &trigger : schema.triggers) {
+        if (!has(trigger.name, "trigger"))
+            missing << QStringLiteral("trigger %1 of %2").arg(trigger.name, trigger.table);
     }
     return missing;
 }

@@ -9,15 +9,17 @@ namespace jl::schema { struct Schema; }
 namespace jl::admin {
 
 // Brings an embedded database up to the current schema: creates every missing
-// table, column, index and view, records the schema version and renews the
-// planner's statistics (ANALYZE). Idempotent.
+// table, column, index, view and trigger, sets derived columns from the rows
+// they follow, records the schema version and renews the planner's statistics
+// (ANALYZE). Idempotent.
 // The connection must be open, with the server functions registered.
 void createOrMigrateSchema(QSqlDatabase &db);
 // The same for a given definition (tests build older databases with it).
 void createOrMigrateSchema(QSqlDatabase &db, const jl::schema::Schema &schema);
 
-// The tables, columns, indexes and views of the definition that the database
-// lacks, as "index IX_JBLOG_UNIQUEKEY of JBLOG"; empty when it has them all.
+// The tables, columns, indexes, views and triggers of the definition that the
+// database lacks, as "index IX_JBLOG_UNIQUEKEY of JBLOG"; empty when it has
+// them all.
 QStringList missingSchemaObjects(QSqlDatabase &db);
 QStringList missingSchemaObjects(QSqlDatabase &db, const jl::schema::Schema &schema);
 

@@ -162,14 +162,63 @@ TEST_F(SchemaBuilder, VersionThreeUsersGetAnEmptyLockout)
 
     createOrMigrateSchema(db());
 
-    EXPECT_EQ(currentSchema().version, 4);
-    EXPECT_EQ(schemaVersion(db()), 4);
+    EXPECT_GE(currentSchema().version, 4);
+    EXPECT_EQ(schemaVersion(db()), currentSchema().version);
     EXPECT_EQ(scalar(QStringLiteral("SELECT FailedLogins FROM Users WHERE UserName = 'JDOE'"))
                   .toInt(), 0);
     EXPECT_TRUE(scalar(QStringLiteral("SELECT LockedUntil FROM Users")).isNull());
     exec(QStringLiteral("INSERT INTO Users (UserName) VALUES ('NEW')"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT FailedLogins FROM Users WHERE UserName = 'NEW'"))
                   .toInt(), 0);
+}
+
+// Version 5 keeps a watch's booking cell and latest check on its row; a
+// version 4 file's watches get them from the rows already there, and the
+// triggers keep them from then on.
+TEST_F(SchemaBuilder, VersionFourWatchesGetTheirCellAndLatestCheck)
+{
+    Schema four = currentSchema();
+    four.version = 4;
+    four.triggers.clear();
+    four.derivedRefresh.clear();
+    for (Table &table : four.tables) {
+        if (table.name != QLatin1String("JBWatchLog"))
+            continue;
+        std::erase_if(table.columns, [](const Column &c) {
+            return c.name == QLatin1String("BookCellKey") || c.name == QLatin1String("LastCheck");
+        });
+        std::erase_if(table.indexes, [](const Index &i) {
+            return i.columns.contains(QStringLiteral("LastCheck"));
+        });
+    }
+    createOrMigrateSchema(db(), four);
+    exec(QStringLiteral("INSERT INTO JAILBOOK (BOOKNO, CELLKEY) VALUES ('B1', 'C1'), "
+                        "('B2', 'C2')"));
+    exec(QStringLiteral("INSERT INTO JBWatchLog (UniqueKey, BookNo) VALUES ('W1', 'B1'), "
+                        "('W2', 'b2 '), ('W3', 'GONE')"));
+    exec(QStringLiteral("INSERT INTO JBLOG (JAILLOGNO, OccurrenceDateTime, WatchLogFKey) VALUES "
+                        "('1', 100.5, 'W1'), ('2', 100.75, 'w1'), ('3', NULL, 'W2'), "
+                        "('4', 200, '')"));
+
+    createOrMigrateSchema(db());
+
+    EXPECT_EQ(schemaVersion(db()), 5);
+    EXPECT_TRUE(jl::admin::missingSchemaObjects(db()).isEmpty());
+    auto derived = [&](const char *watch) {
+        return scalar(QStringLiteral("SELECT COALESCE(BookCellKey, '-') || '/' || "
+                                     "COALESCE(LastCheck, '-') FROM JBWatchLog "
+                                     "WHERE UniqueKey = '%1'").arg(QLatin1String(watch)))
+            .toString();
+    };
+    EXPECT_EQ(derived("W1"), QStringLiteral("C1/100.75"));
+    EXPECT_EQ(derived("W2"), QStringLiteral("C2/-"));
+    EXPECT_EQ(derived("W3"), QStringLiteral("-/-"));
+
+    exec(QStringLiteral("UPDATE JBLOG SET OccurrenceDateTime = 101.25 WHERE JAILLOGNO = '3'"));
+    exec(QStringLiteral("UPDATE JAILBOOK SET CELLKEY = 'C9' WHERE BOOKNO = 'B1'"));
+    exec(QStringLiteral("DELETE FROM JBLOG WHERE JAILLOGNO = '2'"));
+    EXPECT_EQ(derived("W1"), QStringLiteral("C9/100.5"));
+    EXPECT_EQ(derived("W2"), QStringLiteral("C2/101.25"));
 }
 
 TEST_F(SchemaBuilder, MigratesToANewerDefinition)

@@ -55,11 +55,23 @@ struct View
     std::vector<Column> columns; // result columns with their types
 };
 
+// Keeps data derived from other rows right, whoever writes those rows.
+struct Trigger
+{
+    QString name;
+    QString table;            // the table it fires on
+    QString sql;              // the whole CREATE TRIGGER statement (SQLite)
+};
+
 struct Schema
 {
     int version = 0;
     std::vector<Table> tables;
     std::vector<View> views;
+    std::vector<Trigger> triggers;
+    // Set derived columns from the rows they follow; run at every migration
+    // once the triggers are in place, so a file of any age comes out right.
+    QStringList derivedRefresh;
     // Result columns that statements compute under names of their own
     // (MAX(OccurrenceDateTime) AS LastEntry, ...), typed for the readers.
     std::vector<Column> computedColumns;

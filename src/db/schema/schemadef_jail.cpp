@@ -167,6 +167,10 @@ Table watches()
         flag(QStringLiteral("Suspend")),
         text(QStringLiteral("Reason"), 100),
         text(QStringLiteral("PerNo"), 15),
+        // Derived, kept by the triggers of watchDerivedData(): the cell of the
+        // watch's booking, and the latest occurrence of its entries.
+        text(QStringLiteral("BookCellKey"), 22),
+        dateTime(QStringLiteral("LastCheck")),
     };
     t.primaryKey = {QStringLiteral("UniqueKey")};
     t.indexes = {
@@ -175,8 +179,123 @@ Table watches()
         // one after the other in the same index pages.
         index(name, QStringLiteral("Open"),
               {QStringLiteral("Complete"), QStringLiteral("Suspend"), QStringLiteral("BookNo")}),
+        // The watch list of a dorm: from the dorm's cells straight to their open
+        // watches, holding every watch column the list shows.
+        index(name, QStringLiteral("Dorm"),
+              {QStringLiteral("BookCellKey"), QStringLiteral("Complete"),
+               QStringLiteral("Suspend"), QStringLiteral("BookNo"), QStringLiteral("UniqueKey"),
+               QStringLiteral("WatchTypeFKey"), QStringLiteral("WatchStart"),
+               QStringLiteral("WatchEnd"), QStringLiteral("LastCheck")}),
     };
     return t;
+}
+
+// A watch's derived columns, as the engine computes them from the rows they
+// follow; `watch` names the watch row. The comparisons are those of the watch
+// list's joins, so a derived value matches exactly where the join would.
+QString lastCheckOf(const QString &watch)
+{
+    return QStringLiteral("(SELECT MAX(e.\"OccurrenceDateTime\") FROM \"JBLOG\" e WHERE "
+                          "e.\"WatchLogFKey\" = %1.\"UniqueKey\" AND "
+                          "e.\"OccurrenceDateTime\" IS NOT NULL AND e.\"WatchLogFKey\" <> '')")
+        .arg(watch);
+}
+
+QString bookCellOf(const QString &watch)
+{
+    return QStringLiteral("(SELECT b.\"CELLKEY\" FROM \"JAILBOOK\" b WHERE b.\"BOOKNO\" = "
+                          "%1.\"BookNo\")").arg(watch);
+}
+
+QString setLastCheck(const QString &where)
+{
+    return QStringLiteral("UPDATE \"JBWatchLog\" SET \"LastCheck\" = %1 WHERE %2;")
+        .arg(lastCheckOf(QStringLiteral("\"JBWatchLog\"")), where);
+}
+
+QString setBookCell(const QString &where)
+{
+    return QStringLiteral("UPDATE \"JBWatchLog\" SET \"BookCellKey\" = %1 WHERE %2;")
+        .arg(bookCellOf(QStringLiteral("\"JBWatchLog\"")), where);
+}
+
+QString setBoth(const QString &where)
+{
+    return QStringLiteral("UPDATE \"JBWatchLog\" SET \"BookCellKey\" = %1, \"LastCheck\" = %2 "
+                          "WHERE %3")
+        .arg(bookCellOf(QStringLiteral("\"JBWatchLog\"")),
+             lastCheckOf(QStringLiteral("\"JBWatchLog\"")), where);
+}
+
+Trigger trigger(const QString &table, const QString &suffix, const QString &event,
+                const QString &when, const QStringList &body)
+{
+    const QString name = QStringLiteral("TR_%1_%2").arg(table, suffix);
+    QString sql = QStringLiteral("CREATE TRIGGER \"%1\" AFTER %2 ON \"%3\"")
+                      .arg(name, event, table);
+    if (!when.isEmpty())
+        sql += QStringLiteral(" WHEN ") + when;
+    sql += QStringLiteral(" BEGIN ") + body.join(QLatin1Char(' ')) + QStringLiteral(" END");
+    return Trigger{name, table, sql};
+}
+
+// The watch list reads a watch's cell and latest check from its own row
+// instead of joining every open watch to its booking and its entries. The
+// engine keeps both right on every write of entries, bookings and watches, by
+// this program or any other of the suite; a migration sets them afresh.
+void addWatchDerivedData(Schema &schema)
+{
+    const QString watchOfNew = QStringLiteral("\"UniqueKey\" = NEW.\"WatchLogFKey\"");
+    const QString watchOfOld = QStringLiteral("\"UniqueKey\" = OLD.\"WatchLogFKey\"");
+    const QString entries = QStringLiteral("JBLOG");
+    schema.triggers.push_back(trigger(entries, QStringLiteral("WatchCheckAdded"),
+                                      QStringLiteral("INSERT"),
+                                      QStringLiteral("NEW.\"WatchLogFKey\" <> ''"),
+                                      {setLastCheck(watchOfNew)}));
+    schema.triggers.push_back(trigger(entries, QStringLiteral("WatchCheckRemoved"),
+                                      QStringLiteral("DELETE"),
+                                      QStringLiteral("OLD.\"WatchLogFKey\" <> ''"),
+                                      {setLastCheck(watchOfOld)}));
+    schema.triggers.push_back(
+        trigger(entries, QStringLiteral("WatchCheckChanged"),
+                QStringLiteral("UPDATE OF \"WatchLogFKey\", \"OccurrenceDateTime\""),
+                QStringLiteral("OLD.\"WatchLogFKey\" <> '' OR NEW.\"WatchLogFKey\" <> ''"),
+                {setLastCheck(watchOfOld), setLastCheck(watchOfNew)}));
+
+    const QString bookings = QStringLiteral("JAILBOOK");
+    const QString watchesOfNew = QStringLiteral("\"BookNo\" = NEW.\"BOOKNO\"");
+    const QString watchesOfOld = QStringLiteral("\"BookNo\" = OLD.\"BOOKNO\"");
+    schema.triggers.push_back(trigger(bookings, QStringLiteral("WatchCellAdded"),
+                                      QStringLiteral("INSERT"), {},
+                                      {setBookCell(watchesOfNew)}));
+    schema.triggers.push_back(trigger(bookings, QStringLiteral("WatchCellRemoved"),
+                                      QStringLiteral("DELETE"), {},
+                                      {setBookCell(watchesOfOld)}));
+    schema.triggers.push_back(trigger(bookings, QStringLiteral("WatchCellChanged"),
+                                      QStringLiteral("UPDATE OF \"BOOKNO\", \"CELLKEY\""), {},
+                                      {setBookCell(watchesOfOld), setBookCell(watchesOfNew)}));
+
+    // A watch written with derived values of its own, or given another key or
+    // booking, gets them from its entries and booking again. The condition
+    // ends the round its own update starts, also with recursive triggers on.
+    const QString watches = QStringLiteral("JBWatchLog");
+    const QString thisRow = QStringLiteral("rowid = NEW.rowid");
+    const QString wrong =
+        QStringLiteral("NEW.\"BookCellKey\" IS NOT %1 OR NEW.\"LastCheck\" IS NOT %2")
+            .arg(bookCellOf(QStringLiteral("NEW")), lastCheckOf(QStringLiteral("NEW")));
+    schema.triggers.push_back(trigger(watches, QStringLiteral("DerivedAdded"),
+                                      QStringLiteral("INSERT"), wrong,
+                                      {setBoth(thisRow) + QLatin1Char(';')}));
+    schema.triggers.push_back(
+        trigger(watches, QStringLiteral("DerivedChanged"),
+                QStringLiteral("UPDATE OF \"UniqueKey\", \"BookNo\", \"BookCellKey\", "
+                               "\"LastCheck\""),
+                wrong, {setBoth(thisRow) + QLatin1Char(';')}));
+
+    schema.derivedRefresh << setBoth(
+        QStringLiteral("\"BookCellKey\" IS NOT %1 OR \"LastCheck\" IS NOT %2")
+            .arg(bookCellOf(QStringLiteral("\"JBWatchLog\"")),
+                 lastCheckOf(QStringLiteral("\"JBWatchLog\""))));
 }
 
 Table watchTypes()
@@ -348,6 +467,7 @@ void addJailTables(Schema &schema)
     schema.tables.push_back(conditionAttitudes());
     schema.tables.push_back(transactionLog());
     schema.views.push_back(currentAndPastBookings());
+    addWatchDerivedData(schema);
 }
 
 } // namespace jl::schema::def

@@ -31,7 +31,9 @@ const Schema &currentSchema()
 {
     static const Schema schema = [] {
         Schema s;
-        s.version = 4;  // 4: the lockout counter and lock time of Users
+        // 4: the lockout counter and lock time of Users; 5: a watch's cell and
+        // latest check on its row, with the triggers that keep them
+        s.version = 5;
         def::addJailTables(s);
         def::addConfigurationTables(s);
         def::addCodeTables(s);

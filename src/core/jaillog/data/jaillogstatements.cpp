@@ -34,19 +34,6 @@ QStringList computedColumns()
     };
 }
 
-// The newest check of the watch in the current row, as the expression given
-// (%1 stands for the check). Asked per watch shown, it reads that watch's
-// index entries only, where grouping every watch entry of the jail would read
-// them all; the expression is worked out inside, so one lookup serves it.
-QString lastCheck(const QString &expression)
-{
-    return QStringLiteral("(SELECT %1 FROM JBLOG e (readuncommitted) WHERE e.WatchLogFKey = "
-                          "w.UniqueKey AND e.OccurrenceDateTime IS NOT NULL AND "
-                          "e.WatchLogFKey <> '')")
-        .arg(QString(expression).replace(QStringLiteral("%1"),
-                                         QStringLiteral("MAX(e.OccurrenceDateTime)")));
-}
-
 } // namespace
 
 QStringList LogViewStatement(TJailLogKind kind)
@@ -69,24 +56,26 @@ QStringList LogViewStatement(TJailLogKind kind)
     return lines;
 }
 
+// The dorm's cells lead to their open watches by the cell and latest check
+// the database keeps on each watch, so only the dorm's watches are joined to
+// their bookings and no entry is read. The booking's own cell is still the one
+// that places the watch.
 QStringList WatchListStatement()
 {
     return {
         QStringLiteral("SELECT w.UniqueKey, w.WatchStart, w.WatchEnd, b.BookNo, b.TVRAID, "
                        "b.LName, b.FName, b.MName, b.CellNo,"),
-        QStringLiteral("  ") + lastCheck(QStringLiteral("%1")) + QStringLiteral(" AS LastEntry,"),
+        QStringLiteral("  w.LastCheck AS LastEntry,"),
         QStringLiteral("  c.Description, b.Facility, cd.DormCode, cd.DormDesc,"),
-        QStringLiteral("  ") + lastCheck(QStringLiteral("CASE WHEN %1 IS NULL THEN 0 ELSE 1 END"))
-            + QStringLiteral(" AS hasLogs,"),
-        QStringLiteral("  ")
-            + lastCheck(QStringLiteral("CASE WHEN %1 IS NULL THEN 0 ELSE c.TimeInterval - "
-                                       "DATEDIFF(minute, %1, GETDATE()) END"))
-            + QStringLiteral(" AS NextEntry"),
-        QStringLiteral("FROM JBWatchLog w (readuncommitted)"),
-        QStringLiteral("  JOIN JailBook b (readuncommitted) ON w.BookNo = b.BookNo"),
-        QStringLiteral("  JOIN CfgCell cc (readuncommitted) ON b.CellKey = cc.CellKey"),
-        QStringLiteral("  JOIN CfgDorms cd (readuncommitted) ON cc.DormCode = cd.DormCode and "
+        QStringLiteral("  CASE WHEN w.LastCheck IS NULL THEN 0 ELSE 1 END AS hasLogs,"),
+        QStringLiteral("  CASE WHEN w.LastCheck IS NULL THEN 0 ELSE c.TimeInterval - "
+                       "DATEDIFF(minute, w.LastCheck, GETDATE()) END AS NextEntry"),
+        QStringLiteral("FROM CfgDorms cd (readuncommitted)"),
+        QStringLiteral("  JOIN CfgCell cc (readuncommitted) ON cc.DormCode = cd.DormCode and "
                        "cc.FacilityId = cd.FacilityId"),
+        QStringLiteral("  JOIN JBWatchLog w (readuncommitted) ON w.BookCellKey = cc.CellKey"),
+        QStringLiteral("  JOIN JailBook b (readuncommitted) ON w.BookNo = b.BookNo and "
+                       "b.CellKey = cc.CellKey"),
         QStringLiteral("  LEFT OUTER JOIN CfgWatchType c (readuncommitted) ON w.WatchTypeFKey = "
                        "c.UniqueKey"),
         QStringLiteral("WHERE"),
