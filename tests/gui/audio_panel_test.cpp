@@ -6,6 +6,7 @@
 #include "logrecord_fixture.h"
 
 #include "core/audio/wavenote.h"
+#include "gui/startup/jaillogapplication.h"
 
 #include <QDir>
 #include <QLabel>
@@ -198,6 +199,44 @@ TEST_F(AudioPanel, CancellingWhileRecordingDropsTheNote)
     EXPECT_FALSE(devices.running()) << "nothing records behind a closed window";
     EXPECT_EQ(stored(number, "LOGENTRY").toString(), "Count cleared.");
     EXPECT_TRUE(stored(number, "LogAudioEntry").isNull());
+}
+
+// After Save So Far, Record takes the entry's lock again: held elsewhere, it
+// is the plain lock message, nothing records, and the editor goes on.
+TEST_F(AudioPanel, RecordWhileAnotherHolderHasTheEntryShowsTheLockMessage)
+{
+    const QString number = QStringLiteral("2026JLG0900107");
+    TfrmJailLogRecord &w = openNew(number);
+    chooseCode("MEAL");
+    QTest::keyClicks(w.dbmmLogNotes, QStringLiteral("Count cleared."));
+    QTest::mouseClick(w.btnSave, Qt::LeftButton);
+    ASSERT_EQ(entry().state(), DataSetState::Browse);
+    auto other = jailLog->dbJail().CreateDataSet();
+    other->setSQL(entry().sql());
+    other->paramByName("JAILLOGNO").setValue(number);
+    other->open();
+    other->edit();
+
+    const auto *app = qobject_cast<TJailLogApplication *>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const int escapedBefore = app->handlerErrorCount();
+    ui.clear();
+    QTest::mouseClick(w.btnRecord, Qt::LeftButton);
+    EXPECT_EQ(app->handlerErrorCount(), escapedBefore) << "not left to the error report";
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts()[0].startsWith("The requested lock could not be granted."))
+        << ui.texts()[0].toStdString();
+    EXPECT_TRUE(ui.texts()[0].contains("The record is already being edited."));
+    EXPECT_FALSE(ui.texts()[0].contains("Procedure:"));
+    EXPECT_FALSE(devices.running()) << "no recording without the lock";
+    EXPECT_TRUE(panelIs(w, {false, false, false, true}));
+    EXPECT_EQ(entry().state(), DataSetState::Browse);
+
+    other->cancel();
+    record(w, 1000);
+    QTest::mouseClick(w.btnSave, Qt::LeftButton);
+    EXPECT_EQ(TWaveNote(storedNote(number)).lengthMs(), 1000);
+    EXPECT_EQ(stored(number, "LOGENTRY").toString(), "Count cleared.");
 }
 
 // A headless workstation: both buttons say so, the entry is still written.

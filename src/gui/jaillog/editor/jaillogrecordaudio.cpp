@@ -70,13 +70,17 @@ void TfrmJailLogRecord::btnRecordClick()
                                          | int(UserInteraction::Button::No))
                != UserInteraction::Button::Yes)
         return;
-    // The lock first: an entry another workstation holds takes no note.
-    startEditing();
-    prepareAudio();
     try {
+        // The lock first: an entry another workstation holds takes no note.
+        startEditing();
+        prepareAudio();
         m_recorder->start();
     } catch (const EAudioUnavailable &e) {
         userInteraction().warning(e.message());
+        UpdateActions();
+        return;
+    } catch (const std::exception &e) {
+        showHandlerError(e, "btnRecordClick");
         UpdateActions();
         return;
     }
@@ -90,15 +94,18 @@ void TfrmJailLogRecord::btnPlayClick()
 {
     if (!hasAudioNote())
         return;
-    prepareAudio();
-    const QByteArray wave = m_jailLog.qrySpecificJailLog().fieldByName(kAudioField).asBytes();
     try {
-        m_player->play(wave);
+        prepareAudio();
+        m_player->play(
+            m_jailLog.qrySpecificJailLog().fieldByName(kAudioField).asBytes());
     } catch (const EAudioNoteError &e) {
         userInteraction().error(e.message());
         return;
     } catch (const EAudioUnavailable &e) {
         userInteraction().warning(e.message());
+        return;
+    } catch (const std::exception &e) {
+        showHandlerError(e, "btnPlayClick");
         return;
     }
     const qint64 length = m_player->lengthMs();
