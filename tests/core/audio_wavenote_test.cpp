@@ -32,6 +32,27 @@ SF_INFO infoFromDisk(const QByteArray &wave)
     return info;
 }
 
+// A second of silence in another format, written by libsndfile itself.
+QByteArray writtenBySndfile(int format, int channels = 2)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("n.snd")));
+    SF_INFO info{};
+    info.samplerate = 11025;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *out = sf_open(path.constData(), SFM_WRITE, &info);
+    EXPECT_NE(out, nullptr) << sf_strerror(nullptr);
+    if (!out)
+        return {};
+    const std::vector<short> silence(size_t(11025 * channels), 0);
+    sf_writef_short(out, silence.data(), 11025);
+    sf_close(out);
+    QFile file(QString::fromLocal8Bit(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
 struct RoundTrip
 {
     qint64 ms;
@@ -89,23 +110,16 @@ TEST(WaveNote, WhatIsNotAWaveIsRefusedWithAMessage)
     lyingLength.replace(40, 4, QByteArray("\xff\xff\xff\x7f", 4));
 
     // Another container libsndfile reads: not a note.
-    QByteArray aiff;
-    {
-        QTemporaryDir dir;
-        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("n.aiff")));
-        SF_INFO info{};
-        info.samplerate = 11025;
-        info.channels = 2;
-        info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
-        SNDFILE *out = sf_open(path.constData(), SFM_WRITE, &info);
-        ASSERT_NE(out, nullptr);
-        const std::vector<short> silence(2000, 0);
-        sf_writef_short(out, silence.data(), 1000);
-        sf_close(out);
-        QFile file(QString::fromLocal8Bit(path));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        aiff = file.readAll();
-    }
+    const QByteArray aiff = writtenBySndfile(SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    // Wave files this program never writes: compressed samples would decode to
+    // many times their size, and big-endian RIFX is not RIFF.
+    const QByteArray ulaw = writtenBySndfile(SF_FORMAT_WAV | SF_FORMAT_ULAW);
+    const QByteArray adpcm = writtenBySndfile(SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
+    const QByteArray gsm = writtenBySndfile(SF_FORMAT_WAV | SF_FORMAT_GSM610, 1);
+    const QByteArray pcm8 = writtenBySndfile(SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    const QByteArray rifx =
+        writtenBySndfile(SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG);
+    ASSERT_EQ(rifx.left(4), "RIFX");
 
     const struct
     {
@@ -117,6 +131,11 @@ TEST(WaveNote, WhatIsNotAWaveIsRefusedWithAMessage)
         {"header only", good.left(12)},
         {"not WAVE", badHeader},
         {"aiff", aiff},
+        {"u-law", ulaw},
+        {"IMA ADPCM", adpcm},
+        {"GSM 6.10", gsm},
+        {"8-bit", pcm8},
+        {"RIFX", rifx},
     };
     for (const auto &c : cases) {
         try {
@@ -132,6 +151,24 @@ TEST(WaveNote, WhatIsNotAWaveIsRefusedWithAMessage)
     // A damaged length reads what is there and no more.
     const TWaveNote note(lyingLength);
     EXPECT_EQ(note.lengthMs(), 500);
+}
+
+TEST(WaveNote, ANoteLongerThanTheLimitIsRefused)
+{
+    // Two hours of samples are too many to build in a test: the limit is
+    // lowered instead, and the real one is the default.
+    const QByteArray wave = WaveFromPcm(TonePcm(0, 500, 440.0));
+    const qint64 samples = kNoteFormat.bytesFor(500);
+    EXPECT_EQ(TWaveNote(wave, samples).lengthMs(), 500) << "exactly at the limit";
+    try {
+        const TWaveNote note(wave, samples - kNoteFormat.bytesPerFrame());
+        ADD_FAILURE() << "a note over the limit was read";
+    } catch (const EAudioNoteError &e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("The audio note of this entry is not a wave file")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(kMaxNotePcmBytes, kNoteFormat.bytesFor(2 * 60 * 60 * 1000));
 }
 
 TEST(WaveNote, PeakIsAPercentageOfFullScale)

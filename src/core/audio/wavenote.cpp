@@ -124,7 +124,7 @@ QByteArray WaveFromPcm(const QByteArray &pcm, const TPcmFormat &format)
     return file.bytes;
 }
 
-TWaveNote::TWaveNote(const QByteArray &bytes)
+TWaveNote::TWaveNote(const QByteArray &bytes, qint64 maxPcmBytes)
 {
     MemoryFile file{bytes, 0};
     SF_VIRTUAL_IO io = memoryIo();
@@ -135,8 +135,13 @@ TWaveNote::TWaveNote(const QByteArray &bytes)
                                               .arg(QString::fromLocal8Bit(sf_strerror(nullptr))));
     // libsndfile reads other containers too; a note is a RIFF WAVE file.
     const int container = info.format & SF_FORMAT_TYPEMASK;
-    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)
+    if ((container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)
+        || !bytes.startsWith("RIFF"))
         throw EAudioNoteError(kNotAWave + QStringLiteral(" (it holds another kind of audio)."));
+    // Only plain 16-bit samples: compressed encodings decode to many times
+    // their stored size.
+    if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16)
+        throw EAudioNoteError(kNotAWave + QStringLiteral(" (its samples are not 16-bit PCM)."));
     if (info.channels < 1 || info.channels > 2 || info.samplerate < 1000
         || info.samplerate > 192000)
         throw EAudioNoteError(kNotAWave
@@ -152,6 +157,9 @@ TWaveNote::TWaveNote(const QByteArray &bytes)
         if (read <= 0)
             break;
         const qsizetype at = m_pcm.size();
+        if (at + read * info.channels * 2 > maxPcmBytes)
+            throw EAudioNoteError(kNotAWave
+                                  + QStringLiteral(" (it is longer than a note can be)."));
         m_pcm.resize(at + qsizetype(read * info.channels * 2));
         for (sf_count_t i = 0; i < read * info.channels; ++i)
             qToLittleEndian<qint16>(chunk[size_t(i)], m_pcm.data() + at + i * 2);

@@ -27,6 +27,9 @@ struct TPcmFormat
 // Notes are recorded stereo, 16 bit, 11,025 samples a second.
 inline constexpr TPcmFormat kNoteFormat{};
 
+// The samples of the longest note played: two hours at the note format.
+inline constexpr qint64 kMaxNotePcmBytes = 2LL * 60 * 60 * 11025 * 4;
+
 // A RIFF WAVE file (PCM, 16 bit) holding the samples; a trailing partial
 // frame is dropped.
 QByteArray WaveFromPcm(const QByteArray &pcm, const TPcmFormat &format = kNoteFormat);
@@ -35,8 +38,9 @@ QByteArray WaveFromPcm(const QByteArray &pcm, const TPcmFormat &format = kNoteFo
 class TWaveNote
 {
 public:
-    // Throws EAudioNoteError when the bytes are not a readable wave file.
-    explicit TWaveNote(const QByteArray &bytes);
+    // Throws EAudioNoteError when the bytes are not a readable wave file, or
+    // its samples would take more than maxPcmBytes.
+    explicit TWaveNote(const QByteArray &bytes, qint64 maxPcmBytes = kMaxNotePcmBytes);
 
     const TPcmFormat &format() const { return m_format; }
     qint64 frames() const { return m_frames; }
