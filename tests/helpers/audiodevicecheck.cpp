@@ -1,5 +1,5 @@
-// Plays a generated tone through the program's Qt Multimedia device and, at
-// the same time, records what the default input hears, as the editor does.
+// Plays a generated tone through the program's Qt Multimedia device and
+// records what the default input hears while it plays, as the editor does.
 // Run by the tests against an audio server of their own; prints what
 // happened, one "key value" a line. Ends by itself after 20 seconds at most.
 
@@ -35,32 +35,53 @@ int main(int argc, char **argv)
     TNotePlayer player(output);
     TNoteRecorder recorder(input);
     int playerTicks = 0;
+    bool recordStarted = false;
     bool recorded = false;
     bool played = false;
     const auto finishWhenDone = [&] {
         if (recorded && played)
             app.quit();
     };
+    const auto startRecording = [&] {
+        if (recordStarted)
+            return;
+        recordStarted = true;
+        try {
+            recorder.start();
+            say("recording", QStringLiteral("yes"));
+        } catch (const std::exception &e) {
+            say("record-refused", errorMessage(e));
+            recorded = true;
+        }
+    };
+    // The capture ends once the tone has ended and it is long enough, so it
+    // spans all of the tone after playback began, however late the server is.
+    const auto stopWhenHeardEnough = [&] {
+        if (played && recorder.isActive() && recorder.positionMs() >= recordMs)
+            recorder.stop();
+    };
 
-    QObject::connect(&player, &TNotePlayer::levelEvent, [&] { ++playerTicks; });
+    // Capture starts once the player is running: the two starting together
+    // could see the microphone open before the tone reaches the speaker.
+    QObject::connect(&player, &TNotePlayer::levelEvent, [&] {
+        ++playerTicks;
+        startRecording();
+    });
     QObject::connect(&player, &TNotePlayer::finished, [&] {
         say("played-ticks", QString::number(playerTicks));
         played = true;
+        startRecording();
+        stopWhenHeardEnough();
         finishWhenDone();
     });
-    QObject::connect(&recorder, &TNoteRecorder::levelEvent, [&] {
-        if (recorder.positionMs() >= recordMs)
-            recorder.stop();
-    });
+    QObject::connect(&recorder, &TNoteRecorder::levelEvent, stopWhenHeardEnough);
     QObject::connect(&recorder, &TNoteRecorder::finished, [&](const QByteArray &wave) {
         const TWaveNote note(wave);
         say("recorded-rate", QString::number(note.format().sampleRate));
         say("recorded-channels", QString::number(note.format().channels));
         say("recorded-ms", QString::number(note.lengthMs()));
-        // The second half: the tone has reached the input by then.
         const QByteArray &pcm = note.pcm();
-        say("recorded-peak",
-            QString::number(PeakPercent(pcm.constData() + pcm.size() / 2, pcm.size() / 2)));
+        say("recorded-peak", QString::number(PeakPercent(pcm.constData(), pcm.size())));
         recorded = true;
         finishWhenDone();
     });
@@ -71,13 +92,7 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         say("play-refused", errorMessage(e));
         played = true;
-    }
-    try {
-        recorder.start();
-        say("recording", QStringLiteral("yes"));
-    } catch (const std::exception &e) {
-        say("record-refused", errorMessage(e));
-        recorded = true;
+        startRecording();
     }
     if (recorded && played)
         return 0;
