@@ -249,8 +249,11 @@ protected:
         QStringList all;
         for (d.first(); !d.eof(); d.next()) {
             QStringList row;
-            for (int i = 0; i < d.fieldCount(); ++i)
-                row << d.fields(i).fieldName() + "=" + d.fields(i).asString();
+            for (int i = 0; i < d.fieldCount(); ++i) {
+                // The views leave the audio note to the editor.
+                if (d.fields(i).fieldName() != "LogAudioEntry")
+                    row << d.fields(i).fieldName() + "=" + d.fields(i).asString();
+            }
             all << row.join("|");
         }
         return all;

@@ -7,6 +7,11 @@
 
 #include "core/jaillog/main/logviewfilter.h"
 
+#include "db/connection/databasebackend.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <functional>
 
 namespace {
@@ -48,6 +53,35 @@ struct Writer
     QStringList watches;  // the open watches of the generated jail, by key
 
     void exec(const QString &sql, const QVariantHash &params = {}) { db.execSql(sql, params); }
+
+    // Straight to the engine, as a program that never turns recursive
+    // triggers on writes the conflict clauses T-SQL lacks.
+    QVariant engine(const QString &sql, const QVariantHash &params = {})
+    {
+        QSqlQuery q(db.backend().database());
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    // Writes a copy of a row of `table`, changed by `set`, with INSERT OR
+    // REPLACE: whatever row it collides with goes.
+    void replaceWithCopy(const QString &table, const QString &where, const QString &set,
+                         const QVariantHash &params)
+    {
+        engine("CREATE TEMP TABLE Copied AS SELECT * FROM " + table + " WHERE " + where, params);
+        engine("UPDATE Copied SET " + set, params);
+        engine("INSERT OR REPLACE INTO " + table + " SELECT * FROM Copied");
+        engine("DROP TABLE Copied");
+    }
+
+    QString activityEntry()
+    {
+        return first("SELECT TOP 1 JAILLOGNO FROM JBLOG WHERE WatchLogFKey = '' "
+                     "ORDER BY JAILLOGNO").toString();
+    }
 
     QVariant first(const QString &sql, const QVariantHash &params = {})
     {
@@ -171,6 +205,39 @@ const WriteCase kWrites[] = {
          w.exec("UPDATE JBWatchLog SET Complete = 1 WHERE UniqueKey = :W",
                 {{"W", w.watches[13]}});
      }},
+    {"checkReplacedByOneOfAnotherWatch",
+     [](Writer &w) {
+         w.replaceWithCopy("JBLOG", "JAILLOGNO = :N",
+                           "WatchLogFKey = :TO, OccurrenceDateTime = OccurrenceDateTime - 1",
+                           {{"N", w.latestEntryOf(w.watches[14])}, {"TO", w.watches[15]}});
+     }},
+    {"checkReplacedByActivityEntry",
+     [](Writer &w) {
+         w.replaceWithCopy("JBLOG", "JAILLOGNO = :N", "WatchLogFKey = ''",
+                           {{"N", w.latestEntryOf(w.watches[16])}});
+     }},
+    {"newestCheckReplacedByOlderOneUnderItsUniqueKey",
+     [](Writer &w) {
+         w.replaceWithCopy("JBLOG", "JAILLOGNO = :N",
+                           "JAILLOGNO = 'WLT000006', OccurrenceDateTime = OccurrenceDateTime - 2",
+                           {{"N", w.latestEntryOf(w.watches[17])}});
+     }},
+    {"checkNumberTakenOverByUpdateOrReplace",
+     [](Writer &w) {
+         w.engine("UPDATE OR REPLACE JBLOG SET JAILLOGNO = :N WHERE JAILLOGNO = :A",
+                  {{"N", w.latestEntryOf(w.watches[18])}, {"A", w.activityEntry()}});
+     }},
+    {"bookingReplacedUnderItsUniqueKey",
+     [](Writer &w) {
+         w.replaceWithCopy("JAILBOOK", "BOOKNO = :B", "BOOKNO = 'WLTNEWBOOK'",
+                           {{"B", w.bookingOf(w.watches[19])}});
+     }},
+    {"bookingUniqueKeyTakenOverByUpdateOrReplace",
+     [](Writer &w) {
+         w.engine("UPDATE OR REPLACE JAILBOOK SET UNIQUEKEY = (SELECT UNIQUEKEY FROM JAILBOOK "
+                  "WHERE BOOKNO = :B) WHERE BOOKNO = 'WLTNEWBOOK'",
+                  {{"B", w.bookingOf(w.watches[20])}});
+     }},
 };
 
 class WatchList : public JailLogDemo
@@ -254,6 +321,16 @@ protected:
             if (!filter.isEmpty())
                 seen << mine;
         }
+        // Values the list cannot show (a watch whose booking is gone) are
+        // still kept right.
+        QSqlQuery drift(module->dbJail().backend().database());
+        EXPECT_TRUE(drift.exec(
+            "SELECT w.UniqueKey FROM JBWatchLog w WHERE w.BookCellKey IS NOT (SELECT b.CELLKEY "
+            "FROM JAILBOOK b WHERE b.BOOKNO = w.BookNo) OR w.LastCheck IS NOT (SELECT "
+            "MAX(e.OccurrenceDateTime) FROM JBLOG e WHERE e.WatchLogFKey = w.UniqueKey AND "
+            "e.OccurrenceDateTime IS NOT NULL AND e.WatchLogFKey <> '')"));
+        EXPECT_FALSE(drift.next()) << "after " << after << ", watch "
+                                   << drift.value(0).toString().toStdString();
         return seen;
     }
 
@@ -275,7 +352,7 @@ TEST_F(WatchList, HoldsTheReferenceRowsThroughEveryWriteOfAnotherProgram)
     q->open();
     for (q->first(); !q->eof(); q->next())
         writer.watches << q->fields(0).asString();
-    ASSERT_GE(writer.watches.size(), 14);
+    ASSERT_GE(writer.watches.size(), 21);
 
     for (const WriteCase &c : kWrites) {
         c.write(writer);

@@ -228,15 +228,91 @@ QString setBoth(const QString &where)
 }
 
 Trigger trigger(const QString &table, const QString &suffix, const QString &event,
-                const QString &when, const QStringList &body)
+                const QString &when, const QStringList &body,
+                const QString &timing = QStringLiteral("AFTER"))
 {
     const QString name = QStringLiteral("TR_%1_%2").arg(table, suffix);
-    QString sql = QStringLiteral("CREATE TRIGGER \"%1\" AFTER %2 ON \"%3\"")
-                      .arg(name, event, table);
+    QString sql = QStringLiteral("CREATE TRIGGER \"%1\" %2 %3 ON \"%4\"")
+                      .arg(name, timing, event, table);
     if (!when.isEmpty())
         sql += QStringLiteral(" WHEN ") + when;
     sql += QStringLiteral(" BEGIN ") + body.join(QLatin1Char(' ')) + QStringLiteral(" END");
     return Trigger{name, table, sql};
+}
+
+const QString kRecheck = QStringLiteral("WatchRecheck");
+
+// Holds, during one insert or update, the watches whose derived values a row
+// replaced by that write may have fed; empty between statements.
+Table watchRechecks()
+{
+    Table t{kRecheck, kJail, {}, {}, {}};
+    t.columns = {notNull(text(QStringLiteral("WatchKey"), 22))};
+    t.primaryKey = {QStringLiteral("WatchKey")};
+    return t;
+}
+
+// A conflicting row that INSERT OR REPLACE or UPDATE OR REPLACE takes away
+// fires no delete trigger unless the writing connection turned recursive
+// triggers on, which another program of the suite need not do. So before each
+// insert or key change the watches of every row the new values would collide
+// with (on any unique key) are noted, and after it they are set afresh. Noting
+// a row that then stays costs one needless recomputation, never a wrong value;
+// a statement that fails takes the notes back with it.
+void addReplacedRowRechecks(Schema &schema)
+{
+    const QString recheck =
+        setBoth(QStringLiteral("\"UniqueKey\" IN (SELECT \"WatchKey\" FROM \"%1\")")
+                    .arg(kRecheck))
+        + QStringLiteral("; DELETE FROM \"%1\";").arg(kRecheck);
+    const QString clear = QStringLiteral("DELETE FROM \"%1\";").arg(kRecheck);
+    const QString keyChanged =
+        QStringLiteral("NEW.rowid IS NOT OLD.rowid OR NEW.\"%1\" IS NOT OLD.\"%1\" OR "
+                       "NEW.\"UNIQUEKEY\" IS NOT OLD.\"UNIQUEKEY\"");
+    const QString colliding =
+        QStringLiteral("(x.rowid = NEW.rowid OR x.\"%1\" = NEW.\"%1\" OR "
+                       "x.\"UNIQUEKEY\" = NEW.\"UNIQUEKEY\")");
+
+    const QString entries = QStringLiteral("JBLOG");
+    const QString noteEntries =
+        QStringLiteral("INSERT INTO \"%1\" (\"WatchKey\") SELECT DISTINCT x.\"WatchLogFKey\" "
+                       "FROM \"JBLOG\" x WHERE %2 AND x.\"WatchLogFKey\" <> ''")
+            .arg(kRecheck, colliding.arg(QStringLiteral("JAILLOGNO")));
+    schema.triggers.push_back(trigger(entries, QStringLiteral("ReplacedChecksNoted"),
+                                      QStringLiteral("INSERT"), {},
+                                      {clear, noteEntries + QLatin1Char(';')},
+                                      QStringLiteral("BEFORE")));
+    schema.triggers.push_back(trigger(entries, QStringLiteral("ReplacedChecksRechecked"),
+                                      QStringLiteral("INSERT"), {}, {recheck}));
+    const QString entryKeyChanged = keyChanged.arg(QStringLiteral("JAILLOGNO"));
+    schema.triggers.push_back(
+        trigger(entries, QStringLiteral("CollidingChecksNoted"), QStringLiteral("UPDATE"),
+                entryKeyChanged,
+                {clear, noteEntries + QStringLiteral(" AND x.rowid <> OLD.rowid;")},
+                QStringLiteral("BEFORE")));
+    schema.triggers.push_back(trigger(entries, QStringLiteral("CollidingChecksRechecked"),
+                                      QStringLiteral("UPDATE"), entryKeyChanged, {recheck}));
+
+    const QString bookings = QStringLiteral("JAILBOOK");
+    const QString noteBookings =
+        QStringLiteral("INSERT INTO \"%1\" (\"WatchKey\") SELECT DISTINCT w.\"UniqueKey\" "
+                       "FROM \"JBWatchLog\" w WHERE w.\"BookNo\" IN (SELECT x.\"BOOKNO\" "
+                       "FROM \"JAILBOOK\" x WHERE %2")
+            .arg(kRecheck, colliding.arg(QStringLiteral("BOOKNO")));
+    schema.triggers.push_back(trigger(bookings, QStringLiteral("ReplacedCellsNoted"),
+                                      QStringLiteral("INSERT"), {},
+                                      {clear, noteBookings + QStringLiteral(");")},
+                                      QStringLiteral("BEFORE")));
+    schema.triggers.push_back(trigger(bookings, QStringLiteral("ReplacedCellsRechecked"),
+                                      QStringLiteral("INSERT"), {}, {recheck}));
+    const QString bookingKeyChanged = keyChanged.arg(QStringLiteral("BOOKNO"));
+    schema.triggers.push_back(
+        trigger(bookings, QStringLiteral("CollidingCellsNoted"), QStringLiteral("UPDATE"),
+                bookingKeyChanged,
+                {clear, noteBookings + QStringLiteral(" AND x.rowid <> OLD.rowid);")},
+                QStringLiteral("BEFORE")));
+    schema.triggers.push_back(trigger(bookings, QStringLiteral("CollidingCellsRechecked"),
+                                      QStringLiteral("UPDATE"), bookingKeyChanged, {recheck}));
 }
 
 // The watch list reads a watch's cell and latest check from its own row
@@ -291,6 +367,8 @@ void addWatchDerivedData(Schema &schema)
                 QStringLiteral("UPDATE OF \"UniqueKey\", \"BookNo\", \"BookCellKey\", "
                                "\"LastCheck\""),
                 wrong, {setBoth(thisRow) + QLatin1Char(';')}));
+
+    addReplacedRowRechecks(schema);
 
     schema.derivedRefresh << setBoth(
         QStringLiteral("\"BookCellKey\" IS NOT %1 OR \"LastCheck\" IS NOT %2")
@@ -466,6 +544,7 @@ void addJailTables(Schema &schema)
     schema.tables.push_back(logCodes());
     schema.tables.push_back(conditionAttitudes());
     schema.tables.push_back(transactionLog());
+    schema.tables.push_back(watchRechecks());
     schema.views.push_back(currentAndPastBookings());
     addWatchDerivedData(schema);
 }

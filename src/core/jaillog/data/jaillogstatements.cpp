@@ -44,10 +44,11 @@ QStringList LogViewStatement(TJailLogKind kind)
                                                            : QStringLiteral("cfg.dbo.");
     // A view opened without the search (the supervisor view, or either one
     // while the search works on the other) keeps its limit; the search keeps
-    // a limit it finds on the first line.
+    // a limit it finds on the first line. The audio note stays out of the
+    // views that refresh every minute; the editor reads it with its entry.
     QStringList lines{firstLine(owner,
-                                QStringLiteral("UNIQUEKEY, LogAudioEntry, RUNNINGCOUNT, "
-                                               "WatchLogFKey, ConditionAttitudeFKey,"),
+                                QStringLiteral("UNIQUEKEY, RUNNINGCOUNT, WatchLogFKey, "
+                                               "ConditionAttitudeFKey,"),
                                 QStringLiteral("SELECT TOP %1").arg(LogViewRowLimit))};
     lines << computedColumns();
     lines << QStringLiteral("FROM JBLOG a (ReadUncommitted)") << QStringLiteral("WHERE")
@@ -89,8 +90,8 @@ QStringList WatchListStatement()
 QStringList WatchEntriesStatement()
 {
     QStringList lines{firstLine(QStringLiteral("cfg.dbo."),
-                                QStringLiteral("LogAudioEntry, RUNNINGCOUNT, WatchLogFKey, "
-                                               "ca.Description, a.CellNo,"))};
+                                QStringLiteral("RUNNINGCOUNT, WatchLogFKey, ca.Description, "
+                                               "a.CellNo,"))};
     lines << computedColumns();
     lines << QStringLiteral("FROM JBLOG a (ReadUncommitted)")
           << QStringLiteral("  LEFT OUTER JOIN CfgConditionAttitude ca (ReadUncommitted) ON "
