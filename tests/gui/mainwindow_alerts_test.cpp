@@ -13,7 +13,10 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -423,6 +426,132 @@ TEST_F(MainWindowAlerts, TheEditorStopsTheBlinkingAndTheViewRefresh)
     EXPECT_TRUE(w.tmrActivityLog.isActive());
 }
 
+// --- alerts while the list is not read or cannot be -------------------------------
+
+// Ticks that reach the window while the entry editor is open: its own alert
+// timer, or a blink tick let through by a nested event loop.
+struct EditorTickCase
+{
+    const char *name;
+    void (TfrmJailLog::*tick)();
+};
+
+TEST_F(MainWindowAlerts, AnOpenEditorStillSoundsAndTheWindowFollowsWhenItCloses)
+{
+    const EditorTickCase cases[] = {
+        {"the editor's alert timer", &TfrmJailLog::tmrWatchAlertInEditorTimer},
+        {"a blink tick under the command", &TfrmJailLog::tmrBlinkWatchDueTimer},
+    };
+    addWatch({30, 31});
+    for (const EditorTickCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        int playedInEditor = -1;
+        QString shownInEditor;
+        bool alertTimerInEditor = false;
+        showLogRecord = [&](QWidget *, bool, bool) {
+            alertTimerInEditor = window->tmrWatchAlertInEditor.isActive();
+            EXPECT_FALSE(window->tmrBlinkWatchDue.isActive());
+            for (int tick = 0; tick < 59; ++tick)
+                (window.get()->*c.tick)();
+            playedInEditor = warningSound->played.size();
+            shownInEditor = alertShown();
+        };
+        TfrmJailLog &w = openOn(TLogPage::Activity);
+        w.actNewExecute();
+        EXPECT_TRUE(alertTimerInEditor);
+        EXPECT_EQ(playedInEditor, 1);
+        EXPECT_TRUE(shownInEditor.isEmpty()) << "no window over the editor";
+        EXPECT_EQ(alertShown(), kExpiredText) << "shown once the editor closed";
+        EXPECT_FALSE(w.tmrWatchAlertInEditor.isActive());
+        EXPECT_TRUE(w.tmrBlinkWatchDue.isActive());
+        window.reset();
+        delete frmAlert;
+        warningSound->played.clear();
+    }
+}
+
+TEST_F(MainWindowAlerts, AWatchFallsDueWhileItsListIsNotReadAgain)
+{
+    // NextEntry 5 when the list was read; the window's clock then runs on.
+    const struct
+    {
+        qint64 seconds;
+        QString window;
+    } cases[] = {
+        {0, {}},
+        {3 * 60 + 59, {}},
+        {4 * 60, kDueSoonText},
+        {5 * 60, kExpiredText},
+        {90 * 60, kExpiredText},
+    };
+    setting(QStringLiteral("WatchBeforeExpireMinutes"), QStringLiteral("1"));
+    addWatch({30, 25});
+    TfrmJailLog &w = openOn(TLogPage::Activity);
+    ASSERT_EQ(nextEntries(), QList<int>{5});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        windowClockAdvance = c.seconds;
+        warningSound->played.clear();
+        if (frmAlert)
+            frmAlert->hide();
+        w.CheckWatchAlerts();
+        EXPECT_EQ(warningSound->played.size(), c.window.isEmpty() ? 0 : 1);
+        EXPECT_EQ(alertShown(), c.window);
+    }
+
+    // Read again, the list counts from its new reading.
+    windowClockAdvance = 90 * 60;
+    for (int tick = 0; tick < 30; ++tick)
+        w.tmrBlinkWatchDueTimer();
+    frmAlert->hide();
+    warningSound->played.clear();
+    w.CheckWatchAlerts();
+    EXPECT_TRUE(warningSound->played.isEmpty());
+    EXPECT_TRUE(alertShown().isEmpty());
+}
+
+TEST_F(MainWindowAlerts, AWatchListThatCannotBeReadSoundsAsOverdue)
+{
+    TfrmJailLog &w = openOn(TLogPage::Activity);
+    ASSERT_TRUE(jailLog->qryJBWatchLog().isEmpty()) << "no watch is due";
+    const QString moved = paths.databaseFile + ".away";
+    auto breakDatabase = [&] {
+        jailLog->dbJail().close();
+        ASSERT_TRUE(QFile::rename(paths.databaseFile, moved));
+    };
+    auto mendDatabase = [&] {
+        jailLog->dbJail().close();
+        QFile::remove(paths.databaseFile);
+        ASSERT_TRUE(QFile::rename(moved, paths.databaseFile));
+    };
+    auto requery = [&] { w.SetRefreshWatchDueCounter(30); };
+
+    breakDatabase();
+    requery();
+    EXPECT_FALSE(ui.texts().isEmpty()) << "the failed refresh is reported";
+    w.CheckWatchAlerts();
+    EXPECT_EQ(warningSound->played, QStringList{soundFile});
+    EXPECT_EQ(alertShown(), kExpiredText);
+
+    mendDatabase();
+    requery();
+    frmAlert->hide();
+    w.CheckWatchAlerts();
+    EXPECT_EQ(warningSound->played.size(), 1) << "read again, the empty list is quiet";
+    EXPECT_TRUE(alertShown().isEmpty());
+
+    // Behind the lock screen the failure says nothing, but the sound comes.
+    w.IdleLock()->Lock();
+    ui.clear();
+    breakDatabase();
+    requery();
+    w.CheckWatchAlerts();
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(warningSound->played.size(), 2);
+    EXPECT_TRUE(alertShown().isEmpty());
+    mendDatabase();
+}
+
 // --- the sound ---------------------------------------------------------------------
 
 TEST(WatchWarningSound, TheSettingNamesAFileBesideTheProgramOrAnywhere)
@@ -499,6 +628,75 @@ TEST(WatchWarningSound, TheSystemPlayerIsSilentAboutFilesItCannotPlay)
     }
     player.reset();
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
+}
+
+// A mono 16-bit wave of silence, a tenth of a second long.
+QByteArray silentWave()
+{
+    const quint32 rate = 8000;
+    const quint32 data = rate / 10 * 2;
+    QByteArray wave;
+    auto u16 = [&](quint16 v) { wave.append(reinterpret_cast<const char *>(&v), 2); };
+    auto u32 = [&](quint32 v) { wave.append(reinterpret_cast<const char *>(&v), 4); };
+    wave.append("RIFF");
+    u32(36 + data);
+    wave.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wave.append("data");
+    u32(data);
+    wave.append(QByteArray(int(data), '\0'));
+    return wave;
+}
+
+TEST(WatchWarningSound, AnEffectThatFailedIsMadeAgainWhenTheFileIsMended)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath("warning.wav");
+    auto write = [&](const QByteArray &bytes) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    QList<QPointer<QSoundEffect>> made;
+    std::unique_ptr<TWarningSound> player = makeSystemWarningSound(
+        {[] { return true; }, [&] {
+             auto effect = std::make_unique<QSoundEffect>();
+             made << effect.get();
+             return effect;
+         }});
+    // The effect loads in the background; its status says when it is done.
+    auto settled = [](QSoundEffect *effect) {
+        if (effect->status() == QSoundEffect::Loading || effect->status() == QSoundEffect::Null)
+            QSignalSpy(effect, &QSoundEffect::statusChanged).wait(5000);
+        return effect->status();
+    };
+
+    write("this is no sound");
+    player->play(name);
+    ASSERT_EQ(made.size(), 1);
+    ASSERT_EQ(settled(made.last()), QSoundEffect::Error);
+
+    write(silentWave());
+    player->play(name);
+    ASSERT_EQ(made.size(), 2) << "the failed effect is not played again";
+    EXPECT_TRUE(made.first().isNull()) << "and is let go";
+    EXPECT_EQ(made.last()->source(), QUrl::fromLocalFile(name));
+    player->play(name);
+    EXPECT_EQ(made.size(), 2) << "a loaded effect plays again as it is";
+
+    // Too large a file is not loaded at all.
+    write(QByteArray(int(WarningSoundMaxBytes) + 1, '\0'));
+    const QString large = dir.filePath("large.wav");
+    ASSERT_TRUE(QFile::rename(name, large));
+    player->play(large);
+    EXPECT_EQ(made.size(), 2);
 }
 
 } // namespace

@@ -120,7 +120,7 @@ protected:
             return choose(rows, QStringLiteral("DORMCODE"), choice);
         };
         services.terminate = [this](int code) { exitCodes << code; };
-        services.now = [] { return kWindowNow; };
+        services.now = [this] { return kWindowNow.addSecs(windowClockAdvance); };
         services.showLogRecord = showLogRecord;
         services.warningSound = warningSound;
         window = std::make_unique<TfrmJailLog>(
@@ -208,6 +208,8 @@ protected:
     QList<int> exitCodes;
     // The entry editor the window shows; empty: none.
     std::function<void(QWidget *, bool, bool)> showLogRecord;
+    // Seconds the window's own clock runs ahead of the stopped server clock.
+    qint64 windowClockAdvance = 0;
     std::shared_ptr<RecordingWarningSound> warningSound =
         std::make_shared<RecordingWarningSound>();
 

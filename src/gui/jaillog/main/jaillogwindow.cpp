@@ -61,6 +61,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -549,6 +550,9 @@ void TfrmJailLog::connectHandlers()
 
     tmrActivityLog.setInterval(60000);
     tmrCloseWatchDetails.setInterval(60000);
+    tmrWatchAlertInEditor.setInterval(1000);
+    connect(&tmrWatchAlertInEditor, &QTimer::timeout, this,
+            [this] { tmrWatchAlertInEditorTimer(); });
     connect(&tmrBlinkWatchDue, &QTimer::timeout, this, [this] { tmrBlinkWatchDueTimer(); });
     connect(&tmrActivityLog, &QTimer::timeout, this, [this] { tmrActivityLogTimer(); });
     connect(&tmrCloseWatchDetails, &QTimer::timeout, this,
@@ -968,6 +972,7 @@ void TfrmJailLog::ShowLast24hrOrAll(bool AllPages)
                 RefreshKeepingRow(data.qryJBWatchLog());
             else
                 data.qryJBWatchLog().open();
+            m_watchListReadAt = clockNow();
         }
         m_entryViewsFailed = false;
         m_watchListFailed = false;
@@ -1050,6 +1055,8 @@ void TfrmJailLog::refreshWatchList()
             RefreshKeepingRow(watches);
         else if (m_watchListFailed)
             watches.open();
+        if (watches.active())
+            m_watchListReadAt = clockNow();
         m_watchListFailed = false;
     } catch (const std::exception &e) {
         m_watchListFailed = true;
@@ -1063,10 +1070,14 @@ void TfrmJailLog::refreshWatchList()
 
 void TfrmJailLog::tmrBlinkWatchDueTimer()
 {
-    // A message of a failed refresh is still open: ticks wait for it.
-    if (m_refreshing)
+    // A message or the editor is open: the refreshes wait for it, the alert
+    // does not; its check reads only the list in memory.
+    if (m_refreshing) {
+        SetRefreshWatchAlertCounter(FRefreshWatchAlertCounter + 1);
         return;
+    }
     const RefreshScope refreshing(m_refreshing);
+    releaseAlertHeldByModal();
     FBlinkWatchDue = !FBlinkWatchDue;
     SetRefreshWatchDueCounter(FRefreshWatchDueCounter + 1);
     SetRefreshWatchAlertCounter(FRefreshWatchAlertCounter + 1);
@@ -1095,6 +1106,11 @@ void TfrmJailLog::SetRefreshWatchAlertCounter(int count)
 
 // --- watch alerts ----------------------------------------------------------------
 
+void TfrmJailLog::tmrWatchAlertInEditorTimer()
+{
+    SetRefreshWatchAlertCounter(FRefreshWatchAlertCounter + 1);
+}
+
 void TfrmJailLog::CheckWatchAlerts()
 {
     const auto [Expired, DueSoon] = scanWatchList();
@@ -1105,19 +1121,27 @@ void TfrmJailLog::CheckWatchAlerts()
 
 std::pair<bool, bool> TfrmJailLog::scanWatchList()
 {
+    // A list that could not be read may hide an overdue watch.
+    if (m_watchListFailed)
+        return {true, false};
     TQvMSQuery &watches = m_modules.jailLog.qryJBWatchLog();
     if (!watches.active() || watches.isEmpty())
         return {false, false};
     const TField *nextEntry = watches.findField(QStringLiteral("NextEntry"));
     if (!nextEntry)
         return {false, false};
+    // The server counted the minutes when it read the list; while the list
+    // is not read again (an open editor, a watch expanded) they run on.
+    const qint64 elapsed = m_watchListReadAt.isValid()
+                               ? std::max<qint64>(0, m_watchListReadAt.secsTo(clockNow()) / 60)
+                               : 0;
     // The rows are read where they lie: the current watch stays current, the
     // grid sees no movement and the server is not asked again.
     watches.fetchAll();
     bool expired = false;
     bool dueSoon = false;
     for (int row = 0; row < watches.fetchedCount(); ++row) {
-        const int minutes = watches.valueAt(row, nextEntry->index()).toInt();
+        const qint64 minutes = watches.valueAt(row, nextEntry->index()).toInt() - elapsed;
         if (minutes < 1)
             expired = true;
         if (minutes == FWatchBeforeExpireMinutes)
@@ -1138,7 +1162,31 @@ void TfrmJailLog::raiseWatchAlertWindow(bool expired, bool dueSoon)
         m_alertHeldByLock = true;
         return;
     }
+    // Over a modal dialog the window could not be answered; the sound told.
+    if (modalOpen()) {
+        m_alertHeldByModal = true;
+        return;
+    }
     ShowWatchAlert(expired);
+}
+
+void TfrmJailLog::releaseAlertHeldByModal()
+{
+    if (!m_alertHeldByModal || modalOpen())
+        return;
+    m_alertHeldByModal = false;
+    const auto [expired, dueSoon] = scanWatchList();
+    raiseWatchAlertWindow(expired, dueSoon);
+}
+
+bool TfrmJailLog::modalOpen() const
+{
+    return m_editorOpen || QApplication::activeModalWidget() != nullptr;
+}
+
+QDateTime TfrmJailLog::clockNow() const
+{
+    return m_services.now ? m_services.now() : QDateTime::currentDateTime();
 }
 
 void TfrmJailLog::playWarningSound()
@@ -1502,9 +1550,12 @@ void TfrmJailLog::OpenLogRecord(bool NewRecord)
     bool timersStopped = false;
     const auto restore = qScopeGuard([&] {
         if (timersStopped) {
+            m_editorOpen = false;
+            tmrWatchAlertInEditor.stop();
             tmrBlinkWatchDue.start();
             if (ActivePage() == TLogPage::Activity)
                 tmrActivityLog.start();
+            releaseAlertHeldByModal();
         }
         try {
             cfg.ClearLogCodeFilter();
@@ -1538,6 +1589,8 @@ void TfrmJailLog::OpenLogRecord(bool NewRecord)
     tmrBlinkWatchDue.stop();
     tmrActivityLog.stop();
     timersStopped = true;
+    m_editorOpen = true;
+    tmrWatchAlertInEditor.start();
     if (m_services.showLogRecord)
         m_services.showLogRecord(this, NewRecord, watch);
 }
@@ -1941,6 +1994,7 @@ void TfrmJailLog::closeEvent(QCloseEvent *event)
     tmrBlinkWatchDue.stop();
     tmrActivityLog.stop();
     tmrCloseWatchDetails.stop();
+    tmrWatchAlertInEditor.stop();
     m_actionUpdates.stop();
     TVekMainThemeForm::closeEvent(event);
 }

@@ -143,6 +143,9 @@ public:
     void tmrBlinkWatchDueTimer();
     void tmrActivityLogTimer();
     void tmrCloseWatchDetailsTimer();
+    // Counts toward the minute check while the entry editor holds the blink
+    // timer stopped; the alert must not wait for the editor to close.
+    void tmrWatchAlertInEditorTimer();
     bool BlinkWatchDue() const { return FBlinkWatchDue; }
     int RefreshWatchDueCounter() const { return FRefreshWatchDueCounter; }
     // At 30 the watch list is read again (unless a watch is expanded) and the
@@ -237,6 +240,7 @@ public:
     QTimer tmrBlinkWatchDue;
     QTimer tmrActivityLog;
     QTimer tmrCloseWatchDetails;
+    QTimer tmrWatchAlertInEditor;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -284,6 +288,10 @@ private:
     // The alert window for what the watch list holds now, by the page rules.
     void raiseWatchAlertWindow(bool expired, bool dueSoon);
     void playWarningSound();
+    // Shows the window an open modal held back, if a watch is still due.
+    void releaseAlertHeldByModal();
+    bool modalOpen() const;
+    QDateTime clockNow() const;
     void ensureConnected();
     void Help1Click();
     void miAboutClick();
@@ -310,6 +318,11 @@ private:
     std::shared_ptr<TWarningSound> m_warningSound;
     // An alert the lock screen held back; shown when the officer unlocks.
     bool m_alertHeldByLock = false;
+    // An alert a modal dialog held back; shown when it closes.
+    bool m_alertHeldByModal = false;
+    bool m_editorOpen = false;
+    // When the watch list was last read; its NextEntry values age from here.
+    QDateTime m_watchListReadAt;
 
     bool m_terminated = false;
     // The log-in event was written; the log-out event too.

@@ -7,33 +7,41 @@
 #include <QSoundEffect>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 class TSystemWarningSound : public TWarningSound
 {
 public:
+    explicit TSystemWarningSound(TWarningSoundParts parts)
+        : m_parts(std::move(parts))
+    {}
+
     void play(const QString &fileName) override
     {
         const QFileInfo file(fileName);
-        if (!file.isFile() || !file.isReadable())
+        if (!file.isFile() || !file.isReadable() || file.size() > WarningSoundMaxBytes)
             return;
         // A headless machine has no output to open.
-        if (QMediaDevices::defaultAudioOutput().isNull())
+        if (!m_parts.hasOutput())
             return;
         const QString path = file.absoluteFilePath();
-        if (!m_effect || m_file != path) {
+        // An effect that failed stays failed; a new one reads the file again,
+        // which may have been mended since.
+        if (!m_effect || m_file != path || m_effect->status() == QSoundEffect::Error) {
             // The effect decodes the file in the background and starts once
             // it is loaded; a file it cannot decode ends in its error state.
-            m_effect = std::make_unique<QSoundEffect>();
+            m_effect.reset();
+            m_effect = m_parts.makeEffect();
             m_effect->setSource(QUrl::fromLocalFile(path));
             m_file = path;
         }
-        if (m_effect->status() == QSoundEffect::Error)
-            return;
         m_effect->play();
     }
 
 private:
+    TWarningSoundParts m_parts;
     std::unique_ptr<QSoundEffect> m_effect;
     QString m_file;
 };
@@ -42,7 +50,14 @@ private:
 
 std::unique_ptr<TWarningSound> makeSystemWarningSound()
 {
-    return std::make_unique<TSystemWarningSound>();
+    return makeSystemWarningSound(
+        {[] { return !QMediaDevices::defaultAudioOutput().isNull(); },
+         [] { return std::make_unique<QSoundEffect>(); }});
+}
+
+std::unique_ptr<TWarningSound> makeSystemWarningSound(TWarningSoundParts parts)
+{
+    return std::make_unique<TSystemWarningSound>(std::move(parts));
 }
 
 QString WatchWarningSoundFile(const QString &setting, const QString &programFolder)
