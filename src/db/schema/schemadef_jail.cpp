@@ -149,6 +149,11 @@ Table bookings(const QString &name)
         // itself is read only for the watches of the dorm shown.
         index(name, QStringLiteral("Placement"),
               {QStringLiteral("BOOKNO"), QStringLiteral("FACICODE"), QStringLiteral("CELLKEY")}),
+        // The dorm's assigned count, read at every save, is counted from the
+        // index alone: a large dorm's bookings are never read row by row.
+        index(name, QStringLiteral("Assigned"),
+              {QStringLiteral("CELLKEY"), QStringLiteral("FACICODE"), QStringLiteral("WEEKENER"),
+               QStringLiteral("BOOKNO")}),
     };
     return t;
 }
