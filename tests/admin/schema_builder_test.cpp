@@ -422,7 +422,7 @@ const PlanCase kLargeJailPlans[] = {
      "AND WatchLogFKey = '' AND (SupervisorLog = 1) AND FACICODE = 'F' "
      "ORDER BY JAILLOGNO DESC",
      "SEARCH a USING INDEX IX_JBLOG_SupervisorByNumber (FACICODE=? AND SupervisorLog=?)"},
-    // Every open watch is placed in its dorm from the index, not the booking row.
+    // The dorm's bookings are found from the index of their cells, not row by row.
     {"WatchList",
      "SELECT w.UniqueKey, b.LName, cd.DormDesc FROM JBWatchLog w (readuncommitted) "
      "JOIN JailBook b (readuncommitted) ON w.BookNo = b.BookNo "
@@ -430,7 +430,7 @@ const PlanCase kLargeJailPlans[] = {
      "JOIN CfgDorms cd (readuncommitted) ON cc.DormCode = cd.DormCode and "
      "cc.FacilityId = cd.FacilityId WHERE 1 = 1 AND Complete = 0 AND Suspend = 0 "
      "AND cd.DormCode = 'A' AND b.FaciCode = 'F'",
-     "SEARCH b USING INDEX IX_JAILBOOK_Placement (BOOKNO=? AND FACICODE=?)"},
+     "SEARCH b USING INDEX IX_JAILBOOK_Assigned (CELLKEY=? AND FACICODE=?)"},
 };
 
 class LargeJailPlans : public SchemaBuilder, public ::testing::WithParamInterface<PlanCase>
