@@ -214,6 +214,18 @@ void TdtmJailLog::RecordJailLogEvent(const QString &Key1, const QString &Key2, c
     RecordTransLog(*m_qryJailTransLog, jailLogEvent(Key1, Key2, Key3, Note2, Event_Table, Event));
 }
 
+bool TdtmJailLog::DeleteInmateLink(const QString &bookNo, const QString &jailLogNo)
+{
+    TQvMSQuery &remove = *m_qryDeleteJailLogRef;
+    remove.paramByName(QStringLiteral("BOOKNO")).setValue(bookNo);
+    remove.paramByName(QStringLiteral("JAILOGNO")).setValue(jailLogNo);
+    if (remove.execSQL() == 0)
+        return false;
+    RecordJailLogEvent(bookNo, {}, {}, QStringLiteral("Delete Jail Log Record"),
+                       QStringLiteral("JL_JB_XREF"), etDelete);
+    return true;
+}
+
 void TdtmJailLog::AllDataSetsAfterInsert(TQvDataSet &DataSet)
 {
     try {

@@ -101,6 +101,11 @@ public:
     // May the officer remove an inmate link of the current row of qryJailLog?
     bool CanUnlinkLogRecord();
 
+    // Removes the link of the booking to the entry with its etDelete audit
+    // row, inside the caller's transaction; false when another workstation
+    // removed it first (then nothing is written).
+    bool DeleteInmateLink(const QString &bookNo, const QString &jailLogNo);
+
     // Whether the entry already has a link to that booking; false after a
     // failure, which is shown.
     bool CheckForExistingInmateOnLogRefTable(const QString &sBookNo, const QString &sJailLogNo);

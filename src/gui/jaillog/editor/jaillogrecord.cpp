@@ -690,9 +690,7 @@ void TfrmJailLogRecord::actCancelOrExitExecute()
         endAudio();
         if (editing()) {
             TQvMSQuery &entry = m_jailLog.qrySpecificJailLog();
-            QString number = trimmedText(entry, "JAILLOGNO");
-            if (number.isEmpty())
-                number = m_jailLog.xsSelectedJailLogNo;
+            const QString number = entryNumber();
             if (!userInteraction().confirm(QStringLiteral("Do you want to save your changes?"))) {
                 entry.cancel();
                 m_jailLog.WriteJailLogTransLog(
@@ -737,9 +735,7 @@ void TfrmJailLogRecord::postEntry(const QString &note)
     // The entry and its save event are kept together or not at all; when
     // not, the window keeps the typed text in edit.
     TQvMSQuery &entry = m_jailLog.qrySpecificJailLog();
-    QString number = trimmedText(entry, "JAILLOGNO");
-    if (number.isEmpty())
-        number = m_jailLog.xsSelectedJailLogNo;
+    const QString number = entryNumber();
     {
         TransactionScope transaction(m_jailLog.dbJail());
         entry.post();
@@ -816,12 +812,9 @@ void TfrmJailLogRecord::actDeleteInmateLinkExecute()
         }
         {
             TransactionScope transaction(m_jailLog.dbJail());
-            TQvMSQuery &remove = m_jailLog.qryDeleteJailLogRef();
-            remove.paramByName(QStringLiteral("BOOKNO")).setValue(bookNo);
-            remove.paramByName(QStringLiteral("JAILOGNO")).setValue(jailLogNo);
-            // A link another workstation removed first changes nothing here.
-            if (remove.execSQL() > 0) {
-                // The link, the count it held and the audit row go together.
+            // A link another workstation removed first changes nothing here;
+            // otherwise the link, its audit row and the count it held go together.
+            if (m_jailLog.DeleteInmateLink(bookNo, jailLogNo)) {
                 try {
                     startEditing();
                     AdjustRunningCount(-1);
@@ -830,9 +823,6 @@ void TfrmJailLogRecord::actDeleteInmateLinkExecute()
                     entry.cancel();
                     throw;
                 }
-                m_jailLog.RecordJailLogEvent(bookNo, {}, {},
-                                             QStringLiteral("Delete Jail Log Record"),
-                                             QStringLiteral("JL_JB_XREF"), etDelete);
             }
             transaction.commit();
         }
@@ -911,6 +901,12 @@ void TfrmJailLogRecord::AdjustRunningCount(int by)
         return;
     }
     count.setAsInteger(qMax(0, value));
+}
+
+QString TfrmJailLogRecord::entryNumber() const
+{
+    const QString number = trimmedText(m_jailLog.qrySpecificJailLog(), "JAILLOGNO");
+    return number.isEmpty() ? m_jailLog.xsSelectedJailLogNo : number;
 }
 
 void TfrmJailLogRecord::writeEntryEvent(TqvTransEventType event, const QString &note)

@@ -161,6 +161,8 @@ private:
     // Posts an entry being edited or inserted before a link command; writes
     // its save event with it.
     void savePendingEntry();
+    // The entry's log number, or the selected one while it has none.
+    QString entryNumber() const;
     // Posts the entry with its etUpdate event in one transaction.
     void postEntry(const QString &note);
     void writeEntryEvent(TqvTransEventType event, const QString &note);

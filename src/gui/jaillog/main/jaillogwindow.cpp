@@ -1181,7 +1181,8 @@ void TfrmJailLog::releaseAlertHeldByModal()
 
 bool TfrmJailLog::modalOpen() const
 {
-    return m_editorOpen || QApplication::activeModalWidget() != nullptr;
+    // The editor's own alert timer runs exactly while the editor is open.
+    return tmrWatchAlertInEditor.isActive() || QApplication::activeModalWidget() != nullptr;
 }
 
 QDateTime TfrmJailLog::clockNow() const
@@ -1550,7 +1551,6 @@ void TfrmJailLog::OpenLogRecord(bool NewRecord)
     bool timersStopped = false;
     const auto restore = qScopeGuard([&] {
         if (timersStopped) {
-            m_editorOpen = false;
             tmrWatchAlertInEditor.stop();
             tmrBlinkWatchDue.start();
             if (ActivePage() == TLogPage::Activity)
@@ -1589,7 +1589,6 @@ void TfrmJailLog::OpenLogRecord(bool NewRecord)
     tmrBlinkWatchDue.stop();
     tmrActivityLog.stop();
     timersStopped = true;
-    m_editorOpen = true;
     tmrWatchAlertInEditor.start();
     if (m_services.showLogRecord)
         m_services.showLogRecord(this, NewRecord, watch);
@@ -1747,13 +1746,7 @@ void TfrmJailLog::actDeleteExecute()
             // The link and its audit row go together; a link another
             // workstation removed first leaves no second row.
             TransactionScope transaction(data.dbJail());
-            TQvMSQuery &remove = data.qryDeleteJailLogRef();
-            remove.paramByName(QStringLiteral("BOOKNO")).setAsString(bookNo);
-            remove.paramByName(QStringLiteral("JAILOGNO")).setAsString(jailLogNo);
-            if (remove.execSQL() > 0) {
-                data.RecordJailLogEvent(bookNo, {}, {}, QStringLiteral("Delete Jail Log Record"),
-                                        QStringLiteral("JL_JB_XREF"), etDelete);
-            }
+            data.DeleteInmateLink(bookNo, jailLogNo);
             transaction.commit();
         }
         RefreshKeepingRow(links);

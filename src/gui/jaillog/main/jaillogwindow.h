@@ -320,7 +320,6 @@ private:
     bool m_alertHeldByLock = false;
     // An alert a modal dialog held back; shown when it closes.
     bool m_alertHeldByModal = false;
-    bool m_editorOpen = false;
     // When the watch list was last read; its NextEntry values age from here.
     QDateTime m_watchListReadAt;
 
