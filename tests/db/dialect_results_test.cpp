@@ -242,6 +242,14 @@ TEST(DialectResults, EveryStatementFindsTheRecordedRows)
     TempInstallation install;
     const auto paths = install.copyDemo(options);
     Database db(paths.databaseFile, paths.folder);
+    // What differs between two demos of the same seed and clock: keys and
+    // salts drawn at random, the folder it was made in, the time it was made.
+    db.exec("UPDATE ConnectLib SET UNIQUEKEY = 'ConnectLib' || rowid;"
+            "UPDATE CFGAGNCY SET ServerKey = 'ServerKey';"
+            "UPDATE qvNextNumber SET ServerKey = 'ServerKey';"
+            "UPDATE Users SET EncryptedPassword = 'Password' || rowid;"
+            "UPDATE SchemaVersion SET AppliedAt = 0;"
+            "UPDATE SharedINI SET VariableValue = 'path' WHERE VariableValue LIKE '/%';");
     const QHash<QString, QString> values = sampleValues(db);
     QList<CorpusStatement> corpus = loadCorpus();
     ASSERT_GT(corpus.size(), 60);
