@@ -860,15 +860,29 @@ private:
         const DepthGuard guard(*this);
         std::vector<TopClause> tops;
         bool selectWithoutFrom = false;
+        // Conditions after a WHERE that keeps a recent window, or in plain
+        // parentheses inside one, see few rows.
+        const bool outerWindowed = m_windowed;
+        const long head = firstSig(seq, {0, seq.size()});
+        const bool query = topLevel || (head >= 0 && isKw(seq[size_t(head)], Kw::Select));
+        const bool windowed = query ? holdsRecentWindow(seq) : outerWindowed;
+        bool afterWhere = !query;
         for (size_t i = 0; i < seq.size(); ++i) {
             if (seq[i].removed)
                 continue;
+            if (isWord(seq[i], QLatin1String("WHERE")))
+                afterWhere = true;
             switch (seq[i].kind) {
             case Node::Group:
                 if (!seq[i].done) {
                     if (isMembershipSubquery(seq, long(i)))
                         keepDuplicatesOfUnions(seq[i].kids);
+                    const long before = prevSig(seq, long(i));
+                    m_windowed = windowed && afterWhere
+                                 && !(before >= 0 && (isKw(seq[size_t(before)], Kw::Not)
+                                                      || isCall(seq, before)));
                     rewrite(seq[i].kids, false);
+                    m_windowed = outerWindowed;
                     seq[i].done = true;
                 }
                 break;
@@ -894,6 +908,8 @@ private:
         if (m_dateCandidates > 0)
             convertDateLiterals(seq);
         convertConcatenation(seq);
+        if (windowed && afterWhere)
+            testMembershipPerRow(seq);
         addPrefixRanges(seq);
         addRecentWindowHints(seq, tops);
         if (!tops.empty() || mayHoldBracketedSetMember(seq))
@@ -1852,6 +1868,84 @@ private:
         }
     }
 
+    // Whether a condition of the sequence keeps a recent window of rows.
+    static bool holdsRecentWindow(const std::vector<Node> &seq)
+    {
+        for (long i = 0; i < long(seq.size()); ++i) {
+            if (recentWindowEnd(seq, i) >= 0)
+                return true;
+        }
+        return false;
+    }
+
+    // The last node of "x >= GETDATE() - n" whose operator is at i, or -1.
+    static long recentWindowEnd(const std::vector<Node> &seq, long i)
+    {
+        const Node &op = seq[size_t(i)];
+        if (!isOperator(op, QLatin1String(">=")) && !isOperator(op, QLatin1String(">")))
+            return -1;
+        const long left = prevSig(seq, i);
+        if (left < 0 || !(seq[size_t(left)].kind == Node::Group
+                          || (seq[size_t(left)].kind == Node::Name
+                              && seq[size_t(left)].kw == 0))) {
+            return -1;
+        }
+        const long before = prevSig(seq, left);
+        if (before >= 0 && !isConditionStart(seq[size_t(before)]))
+            return -1;
+        const long end = endOfNowExpression(seq, nextSig(seq, i));
+        if (end < 0)
+            return -1;
+        const long after = nextSig(seq, end);
+        if (after >= 0 && !isConditionEnd(seq[size_t(after)]))
+            return -1;
+        return end;
+    }
+
+    // "col = ANY (SELECT c FROM ...)" under a recent window: the engine would
+    // first gather every c of the subquery (every link of every inmate whose
+    // name matches); testing each row of the window on its own reads a few
+    // index entries per row. Outside NOT the two agree: a row without a match
+    // fails either way.
+    void testMembershipPerRow(std::vector<Node> &seq) const
+    {
+        for (long i = 0; i < long(seq.size()); ++i) {
+            if (!isOperator(seq[size_t(i)], QLatin1String("IN")))
+                continue;
+            const long c = prevSig(seq, i);
+            const long g = nextSig(seq, i);
+            if (c < 0 || g < 0 || seq[size_t(g)].kind != Node::Group)
+                continue;
+            Node &column = seq[size_t(c)];
+            const long before = prevSig(seq, c);
+            if (column.kind != Node::Name || column.kw != 0 || !column.text.isNull()
+                || (before >= 0 && !isConditionStart(seq[size_t(before)]))
+                || (before >= 0 && isKw(seq[size_t(before)], Kw::Not)))
+                continue;
+            std::vector<Node> &kids = seq[size_t(g)].kids;
+            const long select = firstSig(kids, {0, kids.size()});
+            const long item = select >= 0 ? nextSig(kids, select) : -1;
+            const long from = item >= 0 ? nextSig(kids, item) : -1;
+            if (from < 0 || !isKw(kids[size_t(select)], Kw::Select)
+                || kids[size_t(item)].kind != Node::Name || kids[size_t(item)].kw != 0
+                || !kids[size_t(item)].text.isNull() || !isKw(kids[size_t(from)], Kw::From))
+                continue;
+            const QString key = partText(kids[size_t(item)].parts[kids[size_t(item)].partCount
+                                                                  - 1]);
+            // An unqualified column of the same name would find the subquery's.
+            if (column.partCount == 1 && partText(column.parts[0]).compare(key, Qt::CaseInsensitive)
+                                             == 0)
+                continue;
+            QString tested;
+            emitName(column, tested);
+            column.removed = true;
+            seq[size_t(i)].text = QStringLiteral("EXISTS");
+            kids.insert(kids.begin(), rawNode(QStringLiteral("SELECT 1 FROM (")));
+            kids.push_back(rawNode(QStringLiteral(") jl_member WHERE %1 = jl_member.%2")
+                                       .arg(tested.trimmed(), quoteName(key))));
+        }
+    }
+
     static bool isConditionStart(const Node &n)
     {
         for (const char *word : {"WHERE", "AND", "OR", "ON", "HAVING", "WHEN", "NOT"}) {
@@ -2473,6 +2567,7 @@ private:
     std::vector<Token> m_tokens;
     int m_dateCandidates = 0; // date-shaped literals seen, converted or not
     mutable int m_depth = 0;  // frames of the recursion under way
+    bool m_windowed = false;  // the conditions rewritten keep a recent window
 };
 
 } // namespace
