@@ -6,6 +6,7 @@
 #include "admin/installation.h"
 #include "core/jaillog/data/jaillogstatements.h"
 #include "core/jaillog/main/logviewfilter.h"
+#include "db/backends/sqlite/sqlitebackend.h"
 #include "db/connection/databasebackend.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/dataset/qvmsquery.h"
@@ -18,9 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -94,19 +92,16 @@ void viewThroughDataSet(benchmark::State &state, const char *name)
 void viewDirect(benchmark::State &state, const char *name)
 {
     const QString sql = jail().db.translate(jail().corpus.value(name)).last();
-    QSqlQuery q(jail().db.backend().database());
-    q.setForwardOnly(true);
-    q.prepare(sql);
     int rows = 0;
     for (auto _ : state) {
-        q.exec();
+        const auto q = jail().db.backend().prepare(sql);
+        q->run();
         rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < q.record().count(); ++i)
-                benchmark::DoNotOptimize(q.value(i));
+        while (q->next()) {
+            for (int i = 0; i < q->columnCount(); ++i)
+                benchmark::DoNotOptimize(q->value(i));
             ++rows;
         }
-        q.finish();
     }
     state.counters["rows"] = rows;
 }
@@ -132,13 +127,14 @@ double median(std::vector<double> values)
 // The dorm with the most open watches: the longest list an officer can have.
 QString busiestDormFilter()
 {
-    QSqlQuery q(jail().db.backend().database());
-    q.exec("SELECT b.FACICODE, cc.DORMCODE, COUNT(*) FROM JBWatchLog w "
-           "JOIN JAILBOOK b ON w.BookNo = b.BOOKNO JOIN CFGCELL cc ON b.CELLKEY = cc.CELLKEY "
-           "WHERE w.Complete = 0 AND w.Suspend = 0 GROUP BY 1, 2 ORDER BY 3 DESC LIMIT 1");
-    if (!q.next())
+    const auto q = jail().db.backend().prepare(
+        "SELECT b.FACICODE, cc.DORMCODE, COUNT(*) FROM JBWatchLog w "
+        "JOIN JAILBOOK b ON w.BookNo = b.BOOKNO JOIN CFGCELL cc ON b.CELLKEY = cc.CELLKEY "
+        "WHERE w.Complete = 0 AND w.Suspend = 0 GROUP BY 1, 2 ORDER BY 3 DESC LIMIT 1");
+    q->run();
+    if (!q->next())
         return jl::jaillog::WatchListUserFilter("MAIN", "A-POD");
-    return jl::jaillog::WatchListUserFilter(q.value(0).toString(), q.value(1).toString());
+    return jl::jaillog::WatchListUserFilter(q->text(0), q->text(1));
 }
 
 const QString &watchListFilter()
@@ -181,8 +177,7 @@ void WatchListRequeryEngineDirect(benchmark::State &state)
     q.setSQL(jl::jaillog::WatchListStatement());
     q.setMacro("UserFilter", watchListFilter());
     const QByteArray sql = jail().db.translate(q.finalSQL()).last().toUtf8();
-    const QVariant handle = jail().db.backend().database().driver()->handle();
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *db = dynamic_cast<SqliteBackend &>(jail().db.backend()).handle();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));
