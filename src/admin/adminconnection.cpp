@@ -7,8 +7,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 namespace jl::admin {
 
 AdminConnection::AdminConnection(const QString &databaseFile, Mode mode)
@@ -30,7 +28,7 @@ AdminConnection::AdminConnection(const QString &databaseFile, Mode mode)
         throw EDatabaseError(QStringLiteral("The database file '%1' cannot be opened: %2")
                                  .arg(databaseFile, error.engineText()));
     }
-    sqlite3_busy_timeout(m_connection->handle(), 30000);
+    m_connection->setBusyTimeout(30000);
     try {
         m_connection->execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const jl::db::EEngineError &error) {

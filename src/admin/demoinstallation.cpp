@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QSaveFile>
 
-#include <sqlite3.h>
 
 namespace jl::admin {
 
@@ -63,7 +62,11 @@ void loadDemo(AdminConnection &connection, const DemoOptions &options, const QSt
         generator.generate();
         demo::execRaw(db, "COMMIT");
     } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        try {
+            connection.exec(QStringLiteral("ROLLBACK"));
+        } catch (const EDatabaseError &) {
+            // The load's own failure is the one to report.
+        }
         throw;
     }
     // Also writes the planner's statistics of the loaded jail.

@@ -65,6 +65,11 @@ void SqliteConnection::execute(const QString &sql)
     prepare(sql)->run();
 }
 
+void SqliteConnection::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
 void SqliteConnection::fail(int code) const
 {
     const int extended = sqlite3_extended_errcode(m_db);

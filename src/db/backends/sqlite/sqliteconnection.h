@@ -37,6 +37,8 @@ public:
     jl::db::StatementHandle prepare(const QString &sql);
     // Runs a statement that returns no rows.
     void execute(const QString &sql);
+    // How long a statement waits for another connection's lock.
+    void setBusyTimeout(int milliseconds);
 
     // The engine's last failure on this handle as an exception.
     [[noreturn]] void fail(int code) const;
