@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/dialect/sqlitedialect.h"
+#include "db/backends/sqlite/sqlitefunctions.h"
 
 #include <QHash>
 #include <QString>

@@ -1,22 +1,16 @@
 #include "adminconnection.h"
 
+#include "db/backends/sqlite/sqlitefunctions.h"
 #include "db/errors.h"
 #include "db/privatefiles.h"
-#include "db/uniqueid.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-
-#include <sqlite3.h>
 
 namespace jl::admin {
 
 AdminConnection::AdminConnection(const QString &databaseFile, Mode mode)
-    : m_connectionName(QStringLiteral("jl_admin_") + NewUniqueKey())
-    , m_clock([] { return QDateTime::currentDateTime(); })
+    : m_clock([] { return QDateTime::currentDateTime(); })
 {
     if (mode == Mode::OpenExisting && !QFileInfo(databaseFile).isFile())
         throw EDatabaseError(QStringLiteral("The database file '%1' does not exist.")
@@ -24,50 +18,43 @@ AdminConnection::AdminConnection(const QString &databaseFile, Mode mode)
     if (mode == Mode::OpenExisting)
         jl::privatefiles::checkDatabaseFileIsPrivate(databaseFile);
 
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(databaseFile);
-    m_db.setConnectOptions(mode == Mode::Create
-                               ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000")
-                               : QStringLiteral("QSQLITE_OPEN_READWRITE_NO_CREATE;"
-                                                "QSQLITE_BUSY_TIMEOUT=30000"));
-    auto fail = [this](const QString &message) {
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-        throw EDatabaseError(message);
-    };
-    if (!m_db.open())
-        fail(QStringLiteral("The database file '%1' cannot be opened: %2")
-                 .arg(databaseFile, m_db.lastError().text()));
-
-    const QVariant native = m_db.driver()->handle();
-    if (native.isValid() && qstrcmp(native.typeName(), "sqlite3*") == 0)
-        m_handle = *static_cast<sqlite3 *const *>(native.constData());
-    if (!m_handle)
-        fail(QStringLiteral("The SQLite driver gives no native handle."));
-
-    QSqlQuery probe(m_db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        fail(QStringLiteral("The file '%1' is not a database: %2")
-                 .arg(databaseFile, probe.lastError().databaseText()));
-    probe.finish();
-    registerSqliteFunctions(m_handle, &m_clock);
-}
-
-AdminConnection::~AdminConnection()
-{
-    if (m_db.isValid()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
+    using Connection = jl::sqlite::SqliteConnection;
+    try {
+        m_connection = std::make_unique<Connection>(databaseFile,
+                                                    mode == Mode::Create
+                                                        ? Connection::Mode::Create
+                                                        : Connection::Mode::OpenExisting);
+    } catch (const jl::db::EEngineError &error) {
+        throw EDatabaseError(QStringLiteral("The database file '%1' cannot be opened: %2")
+                                 .arg(databaseFile, error.engineText()));
     }
+    m_connection->setBusyTimeout(30000);
+    try {
+        m_connection->execute(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const jl::db::EEngineError &error) {
+        m_connection.reset();
+        throw EDatabaseError(QStringLiteral("The file '%1' is not a database: %2")
+                                 .arg(databaseFile, error.engineText()));
+    }
+    registerSqliteFunctions(m_connection->handle(), &m_clock);
 }
+
+AdminConnection::~AdminConnection() = default;
 
 void AdminConnection::exec(const QString &sql)
 {
-    QSqlQuery query(m_db);
-    if (!query.exec(sql))
-        throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
-                                 .arg(query.lastError().text(), sql));
+    query(sql);
+}
+
+jl::db::StatementHandle AdminConnection::query(const QString &sql)
+{
+    try {
+        auto statement = m_connection->prepare(sql);
+        statement->run();
+        return statement;
+    } catch (const jl::db::EEngineError &error) {
+        throw EDatabaseError(QStringLiteral("%1\nStatement: %2").arg(error.engineText(), sql));
+    }
 }
 
 } // namespace jl::admin

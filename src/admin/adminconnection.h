@@ -1,9 +1,11 @@
 #pragma once
 
-#include "db/dialect/sqlitedialect.h"
+#include "db/backends/sqlite/sqliteconnection.h"
+#include "db/connection/serverclock.h"
 
-#include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
 
 struct sqlite3;
 
@@ -23,17 +25,17 @@ public:
     AdminConnection(const AdminConnection &) = delete;
     AdminConnection &operator=(const AdminConnection &) = delete;
 
-    QSqlDatabase &database() { return m_db; }
-    sqlite3 *handle() const { return m_handle; }
+    jl::sqlite::SqliteConnection &database() { return *m_connection; }
+    sqlite3 *handle() const { return m_connection->handle(); }
 
     // Runs a statement that returns no rows; throws EDatabaseError on failure.
     void exec(const QString &sql);
+    // Runs a statement; its rows are read next. Throws EDatabaseError.
+    jl::db::StatementHandle query(const QString &sql);
 
 private:
-    QString m_connectionName;
     ServerClock m_clock;
-    QSqlDatabase m_db;
-    sqlite3 *m_handle = nullptr;
+    std::unique_ptr<jl::sqlite::SqliteConnection> m_connection;
 };
 
 } // namespace jl::admin

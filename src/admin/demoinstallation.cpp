@@ -12,10 +12,7 @@
 
 #include <QDir>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
 
-#include <sqlite3.h>
 
 namespace jl::admin {
 
@@ -43,14 +40,12 @@ void loadDemo(AdminConnection &connection, const DemoOptions &options, const QSt
     sqlite3 *db = connection.handle();
     QStringList drops;
     {
-        QSqlQuery query(connection.database());
-        query.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
-                                  "(type = 'index' AND name LIKE 'IX!_%' ESCAPE '!') OR "
-                                  "(type = 'trigger' AND name LIKE 'TR!_%' ESCAPE '!')"));
-        while (query.next()) {
-            drops << QStringLiteral("DROP %1 \"%2\"").arg(query.value(0).toString().toUpper(),
-                                                          query.value(1).toString());
-        }
+        const auto query = connection.query(
+            QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
+                           "(type = 'index' AND name LIKE 'IX!_%' ESCAPE '!') OR "
+                           "(type = 'trigger' AND name LIKE 'TR!_%' ESCAPE '!')"));
+        while (query->next())
+            drops << QStringLiteral("DROP %1 \"%2\"").arg(query->text(0).toUpper(), query->text(1));
     }
     for (const QString &drop : drops)
         connection.exec(drop);
@@ -67,7 +62,11 @@ void loadDemo(AdminConnection &connection, const DemoOptions &options, const QSt
         generator.generate();
         demo::execRaw(db, "COMMIT");
     } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        try {
+            connection.exec(QStringLiteral("ROLLBACK"));
+        } catch (const EDatabaseError &) {
+            // The load's own failure is the one to report.
+        }
         throw;
     }
     // Also writes the planner's statistics of the loaded jail.
@@ -87,13 +86,15 @@ void installWarningSound(AdminConnection &connection, const QString &stagedFolde
         throw EQvError(QStringLiteral("Could not write the file '%1': %2")
                            .arg(file.fileName(), file.errorString()));
     }
-    QSqlQuery update(connection.database());
-    update.prepare(QStringLiteral("UPDATE SharedINI SET VariableValue = ? WHERE VariableGroup = "
-                                  "'JailLog' AND VariableId = 'WatchExpireWarningSound'"));
-    update.addBindValue(finalFolder + QLatin1Char('/') + name);
-    if (!update.exec()) {
+    try {
+        const auto update = connection.database().prepare(
+            QStringLiteral("UPDATE SharedINI SET VariableValue = ?1 WHERE VariableGroup = "
+                           "'JailLog' AND VariableId = 'WatchExpireWarningSound'"));
+        update->bindText(1, finalFolder + QLatin1Char('/') + name);
+        update->run();
+    } catch (const jl::db::EEngineError &error) {
         throw EDatabaseError(QStringLiteral("Could not set the warning sound: %1")
-                                 .arg(update.lastError().text()));
+                                 .arg(error.engineText()));
     }
 }
 

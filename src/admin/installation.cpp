@@ -15,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cerrno>
 #include <cstring>
@@ -119,19 +117,20 @@ QString errorReportingText()
 void insertConnectLibRows(AdminConnection &connection, const QString &folder,
                           const QString &databaseFile)
 {
-    QSqlQuery insert(connection.database());
-    insert.prepare(QStringLiteral(
+    const auto insert = connection.database().prepare(QStringLiteral(
         "INSERT INTO ConnectLib (ProgramID, ConnString, HelpFile, LogFile, UseInitial, "
-        "UNIQUEKEY) VALUES (?, ?, ?, ?, 0, ?)"));
+        "UNIQUEKEY) VALUES (?1, ?2, ?3, ?4, 0, ?5)"));
     for (const QString &id : installationProgramIds()) {
-        insert.addBindValue(id);
-        insert.addBindValue(connectionString(databaseFile, id));
-        insert.addBindValue(helpFolderOf(folder));
-        insert.addBindValue(logFolderOf(folder));
-        insert.addBindValue(NewUniqueKey());
-        if (!insert.exec()) {
+        insert->bindText(1, id);
+        insert->bindText(2, connectionString(databaseFile, id));
+        insert->bindText(3, helpFolderOf(folder));
+        insert->bindText(4, logFolderOf(folder));
+        insert->bindText(5, NewUniqueKey());
+        try {
+            insert->run();
+        } catch (const jl::db::EEngineError &error) {
             throw EDatabaseError(QStringLiteral("Could not register the program ID %1: %2")
-                                     .arg(id, insert.lastError().text()));
+                                     .arg(id, error.engineText()));
         }
     }
 }

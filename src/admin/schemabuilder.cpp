@@ -1,5 +1,6 @@
 #include "schemabuilder.h"
 
+#include "db/backends/sqlite/sqliteconnection.h"
 #include "db/dialect/sqlitedialect.h"
 #include "db/errors.h"
 #include "db/schema/catalog.h"
@@ -10,11 +11,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace jl::admin {
@@ -136,44 +135,50 @@ void pauseForTestsAfterStatement()
 class Runner
 {
 public:
-    explicit Runner(QSqlDatabase &db) : m_db(db) {}
+    explicit Runner(jl::sqlite::SqliteConnection &db) : m_db(db) {}
 
     void exec(const QString &sql)
     {
-        QSqlQuery query(m_db);
-        if (!query.exec(sql))
-            fail(query, sql);
+        try {
+            m_db.execute(sql);
+        } catch (const jl::db::EEngineError &error) {
+            fail(error, sql);
+        }
         pauseForTestsAfterStatement();
     }
 
-    // Answers the error instead of throwing it.
-    QSqlError tryExec(const QString &sql)
+    // Answers the failure instead of throwing it.
+    std::optional<jl::db::EEngineError> tryExec(const QString &sql)
     {
-        QSqlQuery query(m_db);
-        if (!query.exec(sql))
-            return query.lastError();
+        try {
+            m_db.execute(sql);
+        } catch (const jl::db::EEngineError &error) {
+            return error;
+        }
         pauseForTestsAfterStatement();
-        return QSqlError();
+        return std::nullopt;
     }
 
-    QSqlQuery select(const QString &sql)
+    jl::db::StatementHandle select(const QString &sql)
     {
-        QSqlQuery query(m_db);
-        query.setForwardOnly(true);
-        if (!query.exec(sql))
-            fail(query, sql);
-        return query;
+        try {
+            auto query = m_db.prepare(sql);
+            query->run();
+            return query;
+        } catch (const jl::db::EEngineError &error) {
+            fail(error, sql);
+        }
     }
 
 private:
-    [[noreturn]] static void fail(const QSqlQuery &query, const QString &sql)
+    [[noreturn]] static void fail(const jl::db::EEngineError &error, const QString &sql)
     {
         throw EDatabaseError(QStringLiteral("Could not update the database schema: %1\n"
                                             "Statement: %2")
-                                 .arg(query.lastError().text(), sql));
+                                 .arg(error.engineText(), sql));
     }
 
-    QSqlDatabase &m_db;
+    jl::sqlite::SqliteConnection &m_db;
 };
 
 struct SchemaObject
@@ -186,33 +191,35 @@ struct SchemaObject
 QHash<QString, SchemaObject> existingObjects(Runner &runner)
 {
     QHash<QString, SchemaObject> objects;
-    QSqlQuery query = runner.select(
+    const auto query = runner.select(
         QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
-    while (query.next()) {
-        objects.insert(query.value(1).toString().toUpper(),
-                       {query.value(0).toString(), query.value(2).toString()});
-    }
+    while (query->next())
+        objects.insert(query->text(1).toUpper(), {query->text(0), query->text(2)});
     return objects;
 }
 
 QSet<QString> existingColumns(Runner &runner, const QString &table)
 {
     QSet<QString> columns;
-    QSqlQuery query = runner.select(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
-    while (query.next())
-        columns.insert(query.value(1).toString().toUpper());
+    const auto query = runner.select(
+        QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    while (query->next())
+        columns.insert(query->text(1).toUpper());
     return columns;
 }
 
 int recordedVersion(Runner &runner)
 {
-    QSqlQuery query = runner.select(
-        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                       "AND name = '%1' COLLATE NOCASE").arg(kVersionTable));
-    if (!query.next() || query.value(0).toInt() == 0)
-        return 0;
-    query = runner.select(QStringLiteral("SELECT MAX(Version) FROM %1").arg(kVersionTable));
-    return query.next() ? query.value(0).toInt() : 0;
+    {
+        const auto query = runner.select(
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                           "AND name = '%1' COLLATE NOCASE").arg(kVersionTable));
+        if (!query->next() || query->integer(0) == 0)
+            return 0;
+    }
+    const auto query = runner.select(
+        QStringLiteral("SELECT MAX(Version) FROM %1").arg(kVersionTable));
+    return query->next() ? int(query->integer(0)) : 0;
 }
 
 // Rolls the migration back unless it was released.
@@ -267,10 +274,10 @@ void migrateTable(Runner &runner, const Table &table, const QHash<QString, Schem
             if (it->type == QLatin1String("index"))
                 runner.exec(QStringLiteral("DROP INDEX %1").arg(quoted(index.name)));
         }
-        const QSqlError error = runner.tryExec(sql);
-        if (!error.isValid())
+        const auto error = runner.tryExec(sql);
+        if (!error)
             continue;
-        if (index.unique && error.databaseText().contains(QLatin1String("UNIQUE"))) {
+        if (index.unique && error->engineText().contains(QLatin1String("UNIQUE"))) {
             throw EDatabaseError(
                 QStringLiteral("The unique index %1 of table %2 cannot be made: rows of %2 "
                                "share the same %3. Remove or correct the duplicate rows, then "
@@ -278,7 +285,7 @@ void migrateTable(Runner &runner, const Table &table, const QHash<QString, Schem
                     .arg(index.name, table.name, index.columns.join(QStringLiteral(", "))));
         }
         throw EDatabaseError(QStringLiteral("Could not update the database schema: %1\n"
-                                            "Statement: %2").arg(error.text(), sql));
+                                            "Statement: %2").arg(error->engineText(), sql));
     }
 }
 
@@ -309,16 +316,13 @@ void migrateTrigger(Runner &runner, const Trigger &trigger,
 
 } // namespace
 
-void createOrMigrateSchema(QSqlDatabase &db)
+void createOrMigrateSchema(jl::sqlite::SqliteConnection &db)
 {
     createOrMigrateSchema(db, schema::currentSchema());
 }
 
-void createOrMigrateSchema(QSqlDatabase &db, const Schema &schema)
+void createOrMigrateSchema(jl::sqlite::SqliteConnection &db, const Schema &schema)
 {
-    if (!db.isOpen())
-        throw EDatabaseError(QStringLiteral("Could not update the database schema: "
-                                            "the database is not open."));
     Runner runner(db);
     // Readers never wait for the writer; must be set outside a transaction.
     runner.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -329,7 +333,7 @@ void createOrMigrateSchema(QSqlDatabase &db, const Schema &schema)
         throw EDatabaseError(
             QStringLiteral("The database %1 has schema version %2, newer than version %3 "
                            "that this program knows. Use a newer program.")
-                .arg(db.databaseName()).arg(version).arg(schema.version));
+                .arg(db.file()).arg(version).arg(schema.version));
     }
     runner.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Version INTEGER NOT NULL, "
                                "AppliedAt DATETIME)").arg(kVersionTable));
@@ -354,25 +358,27 @@ void createOrMigrateSchema(QSqlDatabase &db, const Schema &schema)
     runner.exec(QStringLiteral("ANALYZE"));
 
     if (version != schema.version) {
-        QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("INSERT INTO %1 (Version, AppliedAt) VALUES (?, ?)")
-                           .arg(kVersionTable));
-        insert.addBindValue(schema.version);
-        insert.addBindValue(serialdate::fromDateTime(QDateTime::currentDateTime()));
-        if (!insert.exec()) {
+        try {
+            const auto insert = db.prepare(
+                QStringLiteral("INSERT INTO %1 (Version, AppliedAt) VALUES (?1, ?2)")
+                    .arg(kVersionTable));
+            insert->bindInteger(1, schema.version);
+            insert->bindReal(2, serialdate::fromDateTime(QDateTime::currentDateTime()));
+            insert->run();
+        } catch (const jl::db::EEngineError &error) {
             throw EDatabaseError(QStringLiteral("Could not record the schema version: %1")
-                                     .arg(insert.lastError().text()));
+                                     .arg(error.engineText()));
         }
     }
     savepoint.release();
 }
 
-QStringList missingSchemaObjects(QSqlDatabase &db)
+QStringList missingSchemaObjects(jl::sqlite::SqliteConnection &db)
 {
     return missingSchemaObjects(db, schema::currentSchema());
 }
 
-QStringList missingSchemaObjects(QSqlDatabase &db, const Schema &schema)
+QStringList missingSchemaObjects(jl::sqlite::SqliteConnection &db, const Schema &schema)
 {
     Runner runner(db);
     const QHash<QString, SchemaObject> objects = existingObjects(runner);
@@ -407,7 +413,7 @@ QStringList missingSchemaObjects(QSqlDatabase &db, const Schema &schema)
     return missing;
 }
 
-int schemaVersion(QSqlDatabase &db)
+int schemaVersion(jl::sqlite::SqliteConnection &db)
 {
     Runner runner(db);
     return recordedVersion(runner);

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-class QSqlDatabase;
+namespace jl::sqlite { class SqliteConnection; }
 
 namespace jl::schema { struct Schema; }
 
@@ -13,17 +13,17 @@ namespace jl::admin {
 // they follow, records the schema version and renews the planner's statistics
 // (ANALYZE). Idempotent.
 // The connection must be open, with the server functions registered.
-void createOrMigrateSchema(QSqlDatabase &db);
+void createOrMigrateSchema(jl::sqlite::SqliteConnection &db);
 // The same for a given definition (tests build older databases with it).
-void createOrMigrateSchema(QSqlDatabase &db, const jl::schema::Schema &schema);
+void createOrMigrateSchema(jl::sqlite::SqliteConnection &db, const jl::schema::Schema &schema);
 
 // The tables, columns, indexes, views and triggers of the definition that the
 // database lacks, as "index IX_JBLOG_UNIQUEKEY of JBLOG"; empty when it has
 // them all.
-QStringList missingSchemaObjects(QSqlDatabase &db);
-QStringList missingSchemaObjects(QSqlDatabase &db, const jl::schema::Schema &schema);
+QStringList missingSchemaObjects(jl::sqlite::SqliteConnection &db);
+QStringList missingSchemaObjects(jl::sqlite::SqliteConnection &db, const jl::schema::Schema &schema);
 
 // The schema version recorded in the database; 0 for a new, empty file.
-int schemaVersion(QSqlDatabase &db);
+int schemaVersion(jl::sqlite::SqliteConnection &db);
 
 } // namespace jl::admin

@@ -9,8 +9,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -42,12 +40,11 @@ QString serial(double days)
 QStringList rows(jl::admin::AdminConnection &connection, const QString &sql)
 {
     QStringList result;
-    QSqlQuery query(connection.database());
-    EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-    while (query.next()) {
+    const auto query = connection.query(sql);
+    while (query->next()) {
         QStringList values;
-        for (int i = 0; i < query.record().count(); ++i)
-            values << query.value(i).toString();
+        for (int i = 0; i < query->columnCount(); ++i)
+            values << query->value(i).toString();
         result << values.join(QLatin1Char('|'));
     }
     return result;

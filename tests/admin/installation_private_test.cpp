@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <grp.h>
@@ -296,20 +295,18 @@ TEST(PrivateInstallation, MigrateMakesEveryMissingIndexAndView)
     QStringList dropped;
     {
         jl::admin::AdminConnection &connection = installation.connection();
-        QSqlQuery query(connection.database());
-        query.exec(QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' "
-                                  "AND name LIKE 'IX!_%' ESCAPE '!' ORDER BY name"));
+        const auto query = connection.query(
+            QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' "
+                           "AND name LIKE 'IX!_%' ESCAPE '!' ORDER BY name"));
         QStringList names;
         int row = 0;
-        while (query.next()) {
+        while (query->next()) {
             // Every third index, unique ones among them.
             if (row++ % 3 == 0) {
-                names << query.value(0).toString();
-                dropped << QStringLiteral("index %1 of %2")
-                               .arg(query.value(0).toString(), query.value(1).toString());
+                names << query->text(0);
+                dropped << QStringLiteral("index %1 of %2").arg(query->text(0), query->text(1));
             }
         }
-        query.finish();
         for (const QString &name : names)
             dropIndex(connection, name);
         const QString view = jl::schema::currentSchema().views.front().name;

@@ -5,8 +5,6 @@
 #include "db/schema/catalog.h"
 #include "db/schema/schemadef.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -29,21 +27,21 @@ protected:
                                                          AdminConnection::Mode::Create))
     {}
 
-    QSqlDatabase &db() { return m_connection->database(); }
+    jl::sqlite::SqliteConnection &db() { return m_connection->database(); }
 
     void exec(const QString &sql)
     {
-        QSqlQuery query(db());
-        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString() << "\n"
-                                     << sql.toStdString();
+        ASSERT_NO_THROW(m_connection->exec(sql)) << sql.toStdString();
     }
 
     QVariant scalar(const QString &sql)
     {
-        QSqlQuery query(db());
-        if (!query.exec(sql) || !query.next())
+        try {
+            const auto query = m_connection->query(sql);
+            return query->next() ? query->value(0) : QVariant();
+        } catch (const EDatabaseError &) {
             return {};
-        return query.value(0);
+        }
     }
 
     // The engine's plan of a T-SQL statement, a line per step; the failure
@@ -52,24 +50,26 @@ protected:
     {
         const SqliteDialect dialect(&Catalog::instance());
         const QString sql = dialect.translate(QString::fromLatin1(tsql));
-        QSqlQuery query(db());
-        if (!query.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
-            return query.lastError().text() + QLatin1Char('\n') + sql;
-        QStringList plan;
-        while (query.next())
-            plan << query.value(3).toString();
-        return plan.join(QLatin1Char('\n'));
+        try {
+            const auto query = m_connection->query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+            QStringList plan;
+            while (query->next())
+                plan << query->text(3);
+            return plan.join(QLatin1Char('\n'));
+        } catch (const EDatabaseError &error) {
+            return error.message() + QLatin1Char('\n') + sql;
+        }
     }
 
     // Every object of the file with its definition, in a stable order.
     QStringList objects()
     {
         QStringList list;
-        QSqlQuery query(db());
-        query.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
-        while (query.next()) {
-            list << query.value(0).toString() + QLatin1Char(' ') + query.value(1).toString()
-                        + QLatin1Char(' ') + query.value(2).toString();
+        const auto query = m_connection->query(
+            QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
+        while (query->next()) {
+            list << query->text(0) + QLatin1Char(' ') + query->text(1) + QLatin1Char(' ')
+                        + query->text(2);
         }
         return list;
     }
@@ -82,10 +82,10 @@ protected:
 
     bool hasColumn(const QString &table, const QString &column)
     {
-        QSqlQuery query(db());
-        query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
-        while (query.next()) {
-            if (query.value(1).toString().compare(column, Qt::CaseInsensitive) == 0)
+        const auto query = m_connection->query(
+            QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+        while (query->next()) {
+            if (query->text(1).compare(column, Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;

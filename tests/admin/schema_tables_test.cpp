@@ -6,7 +6,6 @@
 #include "db/schema/schemadef.h"
 
 #include <QSet>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -144,10 +143,10 @@ protected:
     static QStringList databaseColumns(const char *name)
     {
         QStringList names;
-        QSqlQuery query(s_connection->database());
-        query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QLatin1String(name)));
-        while (query.next())
-            names << query.value(1).toString().toUpper();
+        const auto query = s_connection->query(
+            QStringLiteral("PRAGMA table_info(\"%1\")").arg(QLatin1String(name)));
+        while (query->next())
+            names << query->text(1).toUpper();
         return names;
     }
 

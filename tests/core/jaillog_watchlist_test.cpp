@@ -9,8 +9,6 @@
 
 #include "db/connection/databasebackend.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <functional>
 
@@ -58,12 +56,16 @@ struct Writer
     // triggers on writes the conflict clauses T-SQL lacks.
     QVariant engine(const QString &sql, const QVariantHash &params = {})
     {
-        QSqlQuery q(db.backend().database());
-        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        EXPECT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return q.next() ? q.value(0) : QVariant();
+        try {
+            const auto q = db.backend().prepare(sql);
+            for (int i = 1; i <= q->parameterCount(); ++i)
+                q->bind(i, params.value(q->parameterName(i)));
+            q->run();
+            return q->next() ? q->value(0) : QVariant();
+        } catch (const EDatabaseError &error) {
+            ADD_FAILURE() << sql.toStdString() << ": " << error.what();
+            return {};
+        }
     }
 
     // Writes a copy of a row of `table`, changed by `set`, with INSERT OR
@@ -323,14 +325,15 @@ protected:
         }
         // Values the list cannot show (a watch whose booking is gone) are
         // still kept right.
-        QSqlQuery drift(module->dbJail().backend().database());
-        EXPECT_TRUE(drift.exec(
+        const auto drift = module->dbJail().backend().prepare(
             "SELECT w.UniqueKey FROM JBWatchLog w WHERE w.BookCellKey IS NOT (SELECT b.CELLKEY "
             "FROM JAILBOOK b WHERE b.BOOKNO = w.BookNo) OR w.LastCheck IS NOT (SELECT "
             "MAX(e.OccurrenceDateTime) FROM JBLOG e WHERE e.WatchLogFKey = w.UniqueKey AND "
-            "e.OccurrenceDateTime IS NOT NULL AND e.WatchLogFKey <> '')"));
-        EXPECT_FALSE(drift.next()) << "after " << after << ", watch "
-                                   << drift.value(0).toString().toStdString();
+            "e.OccurrenceDateTime IS NOT NULL AND e.WatchLogFKey <> '')");
+        drift->run();
+        const bool drifted = drift->next();
+        EXPECT_FALSE(drifted) << "after " << after << ", watch "
+                              << (drifted ? drift->text(0).toStdString() : std::string());
         return seen;
     }
 

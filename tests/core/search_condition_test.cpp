@@ -15,7 +15,6 @@
 #include "support/printers.h"
 
 #include <QSet>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,6 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -666,10 +665,12 @@ TEST(JailLogSearchTiming, LastNameOnALargeJail)
     const QString translated = dialect.translate(text);
     std::cout << "SQLite:\n" << translated.toStdString() << "\nplan:\n";
     jl::admin::AdminConnection admin(folder + "/Data/jaillog.db");
-    QSqlQuery plan(admin.database());
-    if (plan.exec("EXPLAIN QUERY PLAN " + translated)) {
-        while (plan.next())
-            std::cout << "  " << plan.value(3).toString().toStdString() << '\n';
+    try {
+        const auto plan = admin.query("EXPLAIN QUERY PLAN " + translated);
+        while (plan->next())
+            std::cout << "  " << plan->text(3).toStdString() << '\n';
+    } catch (const EDatabaseError &) {
+        // The statement's own test reports why it cannot be planned.
     }
 }
 

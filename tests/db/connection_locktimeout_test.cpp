@@ -3,7 +3,6 @@
 #include "db/errors.h"
 #include "support/tempdatabase.h"
 
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -25,10 +24,9 @@ std::unique_ptr<TQvSQLDatabase> openWithLockTimeout(const TempDatabase &temp, in
 
 int busyTimeoutOf(TQvSQLDatabase &db)
 {
-    QSqlQuery query(db.backend().database());
-    if (!query.exec(QStringLiteral("PRAGMA busy_timeout")) || !query.next())
-        return -2;
-    return query.value(0).toInt();
+    const auto query = db.backend().prepare(QStringLiteral("PRAGMA busy_timeout"));
+    query->run();
+    return query->next() ? int(query->integer(0)) : -2;
 }
 
 TEST(ConnectionLockTimeout, TheOptionIsTheWaitOfTheOpenedConnection)
@@ -100,11 +98,12 @@ TEST(ConnectionLockTimeout, ATransactionHoldsTheWriteLockFromItsFirstStatementOn
         commit ? officer->commit() : officer->rollback();
         EXPECT_FALSE(officer->inTransaction());
     }
-    QSqlQuery rows(other->backend().database());
-    ASSERT_TRUE(rows.exec("SELECT UNIQUEKEY || '=' || NAME FROM Roster ORDER BY 1"));
+    const auto rows = other->backend().prepare("SELECT UNIQUEKEY || '=' || NAME FROM Roster "
+                                               "ORDER BY 1");
+    rows->run();
     QStringList values;
-    while (rows.next())
-        values << rows.value(0).toString();
+    while (rows->next())
+        values << rows->text(0);
     EXPECT_EQ(values, QStringList{"K1=AFTER"});
 }
 

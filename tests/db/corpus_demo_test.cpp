@@ -1,6 +1,7 @@
 // Every statement the program runs executes through the program's own
 // connection layer on a demo jail, and the log views find its rows.
 
+#include "db/backends/sqlite/sqlitebackend.h"
 #include "db/connection/databasebackend.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/dataset/qvmsquery.h"
@@ -10,7 +11,6 @@
 #include "support/corpus.h"
 #include "support/tempinstallation.h"
 
-#include <QSqlDriver>
 
 #include <gtest/gtest.h>
 
@@ -91,8 +91,7 @@ TEST_F(CorpusOnDemo, EveryStatementRunsAndTheLogViewsFindRows)
 {
     const QList<CorpusStatement> corpus = loadCorpus();
     ASSERT_GT(corpus.size(), 60);
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(
-        db.backend().database().driver()->handle().constData());
+    sqlite3 *handle = dynamic_cast<SqliteBackend &>(db.backend()).handle();
 
     QHash<QString, int> rows;
     for (const CorpusStatement &entry : corpus) {

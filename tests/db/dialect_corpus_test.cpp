@@ -2,6 +2,7 @@
 // the program's full schema. The statements live in corpus/statements.txt.
 
 #include "admin/schemabuilder.h"
+#include "db/backends/sqlite/sqliteconnection.h"
 #include "db/dialect/sqlitedialect.h"
 #include "db/errors.h"
 #include "support/corpus.h"
@@ -28,7 +29,8 @@ protected:
         ASSERT_TRUE(m_db.open()) << m_db.lastError().text().toStdString();
         handle = *static_cast<sqlite3 **>(m_db.driver()->handle().data());
         registerSqliteFunctions(handle, &clock);
-        jl::admin::createOrMigrateSchema(m_db);
+        jl::sqlite::SqliteConnection schema(handle);
+        jl::admin::createOrMigrateSchema(schema);
     }
 
     void TearDown() override

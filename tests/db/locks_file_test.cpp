@@ -1,6 +1,6 @@
 #include "support/printers.h"
 #include "db/errors.h"
-#include "db/locks/filerecordlocker.h"
+#include "db/backends/sqlite/filerecordlocker.h"
 #include "db/locks/lockerror.h"
 
 #include <QDir>

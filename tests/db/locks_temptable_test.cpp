@@ -1,11 +1,11 @@
 #include "support/printers.h"
 #include "db/errors.h"
 #include "db/locks/lockerror.h"
+#include "db/connection/qvsqldatabase.h"
 #include "db/locks/sqllockstatementrunner.h"
+#include "support/tempdatabase.h"
 #include "db/locks/temptablerecordlocker.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -161,30 +161,17 @@ TEST_F(TempTableLockTest, FailedDropIsIgnored)
     EXPECT_NO_THROW(lock.reset());
 }
 
-// The runner for Qt SQL connections, checked on an embedded connection.
+// The runner for a backend's own connection, checked on an embedded one.
 class SqlRunnerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        m_database.setDatabaseName(QStringLiteral(":memory:"));
-        ASSERT_TRUE(m_database.open());
-    }
-    void TearDown() override
-    {
-        m_database.close();
-        m_database = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
-    }
-
-    const QString m_connection = QUuid::createUuid().toString();
-    QSqlDatabase m_database;
+    TempDatabase m_file{QStringList{QStringLiteral("CREATE TABLE unrelated (x)")}};
+    std::unique_ptr<TQvSQLDatabase> m_database = m_file.connect(QStringLiteral("JAIL"));
 };
 
 TEST_F(SqlRunnerTest, ReadsTheHolderRowAndReportsRefusals)
 {
-    SqlLockStatementRunner runner(m_database);
+    SqlLockStatementRunner runner(m_database->backend());
     runner.exec("CREATE TABLE lk(  DatabaseName VARCHAR(30),  TableName    VARCHAR(100),"
                 "  UniqueKey    VARCHAR(22),  ComputerName VARCHAR(30),"
                 "  UserName     VARCHAR(30),  ProgramName  VARCHAR(30),  TimeLocked   DateTime)");

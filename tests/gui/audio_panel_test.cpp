@@ -275,11 +275,13 @@ TEST_F(AudioPanel, ANoteThatIsNotAWaveIsReportedNotPlayed)
 {
     const QString number = scalar("SELECT JAILLOGNO FROM JBLOG ORDER BY JAILLOGNO").toString();
     ASSERT_FALSE(number.isEmpty());
-    QSqlQuery update(engine());
-    update.prepare(QStringLiteral("UPDATE JBLOG SET LogAudioEntry = ? WHERE JAILLOGNO = ?"));
-    update.addBindValue(QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 20));
-    update.addBindValue(number);
-    ASSERT_TRUE(update.exec());
+    {
+        const auto update = engine().prepare(
+            QStringLiteral("UPDATE JBLOG SET LogAudioEntry = ?1 WHERE JAILLOGNO = ?2"));
+        update->bindBlob(1, QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 20));
+        update->bindText(2, number);
+        ASSERT_NO_THROW(update->run());
+    }
 
     TfrmJailLogRecord &w = openExisting(number);
     ui.clear();

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
-#include <QSqlQuery>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -474,12 +473,9 @@ TEST_F(LinkInmatesTest, TheLinksStayInsideTheCallersTransaction)
 // then rolls the links made so far back, so the count never moves without them.
 TEST_F(LinkInmatesTest, AFailedInsertIsShownAndAnswersNoneSoNothingIsKept)
 {
-    QSqlQuery trigger(module->dbJail().backend().database());
-    ASSERT_TRUE(trigger.exec("CREATE TRIGGER RefuseLast BEFORE INSERT ON JL_JB_XREF "
-                             "WHEN NEW.BOOKNO = '"
-                             + kSmithson
-                             + "' BEGIN "
-                               "SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_NO_THROW(module->dbJail().backend().execute(
+        "CREATE TRIGGER RefuseLast BEFORE INSERT ON JL_JB_XREF WHEN NEW.BOOKNO = '" + kSmithson
+        + "' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     module->dbJail().startTransaction();
     auto d = dialog();
     check(*d, {"Dorm A"});

@@ -7,11 +7,10 @@ namespace {
 
 // The jail file may not grow: every write that needs a new page fails as on
 // a full disk.
-void fillDisk(QSqlDatabase &db, bool full)
+void fillDisk(DatabaseBackend &db, bool full)
 {
-    QSqlQuery pragma(db);
-    ASSERT_TRUE(pragma.exec(full ? QStringLiteral("PRAGMA max_page_count = 1")
-                                 : QStringLiteral("PRAGMA max_page_count = 1073741823")));
+    ASSERT_NO_THROW(db.execute(full ? QStringLiteral("PRAGMA max_page_count = 1")
+                                    : QStringLiteral("PRAGMA max_page_count = 1073741823")));
 }
 
 QString longNote(int length)

@@ -26,7 +26,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QSqlQuery>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -229,7 +228,7 @@ protected:
     }
 
     // The jail connection's own engine handle, for faults of the disk.
-    QSqlDatabase &engine() { return jailLog->dbJail().backend().database(); }
+    DatabaseBackend &engine() { return jailLog->dbJail().backend(); }
 
     QString notesShown() const { return plainTextOf(*editor->dbmmLogNotes); }
 

@@ -7,7 +7,7 @@
 // prints "REFUSED" and the holder's user name, and exits 3.
 
 #include "db/errors.h"
-#include "db/locks/filerecordlocker.h"
+#include "db/backends/sqlite/filerecordlocker.h"
 
 #include <QCoreApplication>
 

@@ -1,42 +1,26 @@
 #include "tempdatabase.h"
 
+#include "admin/adminconnection.h"
 #include "admin/schemabuilder.h"
 #include "db/connection/qvsqldatabase.h"
-#include "db/dialect/sqlitedialect.h"
-
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-
-#include <sqlite3.h>
+#include "db/errors.h"
 
 #include <stdexcept>
 
 TempDatabase::TempDatabase(const QStringList &sqliteStatements)
 {
     m_file = m_dir.filePath(QStringLiteral("test.db"));
-    const QString name = QStringLiteral("tempdb-setup-") + m_file;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(m_file);
-        if (!db.open())
-            throw std::runtime_error("cannot create the test database");
-        sqlite3 *handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
-        static const ServerClock noClock;
-        registerSqliteFunctions(handle, &noClock);
+    jl::admin::AdminConnection db(m_file, jl::admin::AdminConnection::Mode::Create);
+    try {
         if (sqliteStatements.isEmpty()) {
-            jl::admin::createOrMigrateSchema(db);
+            jl::admin::createOrMigrateSchema(db.database());
         } else {
-            QSqlQuery q(db);
-            for (const QString &statement : sqliteStatements) {
-                if (!q.exec(statement))
-                    throw std::runtime_error(q.lastError().text().toStdString());
-            }
+            for (const QString &statement : sqliteStatements)
+                db.exec(statement);
         }
-        db.close();
+    } catch (const EDatabaseError &error) {
+        throw std::runtime_error(error.what());
     }
-    QSqlDatabase::removeDatabase(name);
 }
 
 QString TempDatabase::connectionString(const QString &catalog) const

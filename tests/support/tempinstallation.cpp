@@ -4,8 +4,6 @@
 
 #include "admin/adminconnection.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <stdexcept>
 
@@ -59,21 +57,25 @@ jl::admin::AdminConnection &TempInstallation::connection()
 
 QVariant TempInstallation::scalar(const QString &sql)
 {
-    QSqlQuery query(connection().database());
-    if (!query.exec(sql))
-        throw std::runtime_error((query.lastError().text() + QStringLiteral(": ") + sql)
-                                     .toStdString());
-    return query.next() ? query.value(0) : QVariant();
+    jl::db::StatementHandle query;
+    try {
+        query = connection().query(sql);
+    } catch (const EDatabaseError &error) {
+        throw std::runtime_error(error.what());
+    }
+    return query->next() ? query->value(0) : QVariant();
 }
 
 QStringList TempInstallation::firstColumn(const QString &sql)
 {
-    QSqlQuery query(connection().database());
-    if (!query.exec(sql))
-        throw std::runtime_error(
-            (query.lastError().text() + QStringLiteral(": ") + sql).toStdString());
+    jl::db::StatementHandle query;
+    try {
+        query = connection().query(sql);
+    } catch (const EDatabaseError &error) {
+        throw std::runtime_error(error.what());
+    }
     QStringList rows;
-    while (query.next())
-        rows << query.value(0).toString();
+    while (query->next())
+        rows << query->text(0);
     return rows;
 }

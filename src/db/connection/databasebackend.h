@@ -1,10 +1,9 @@
 #pragma once
 
-#include "db/dialect/sqlitedialect.h"
+#include "db/connection/serverclock.h"
+#include "db/connection/statement.h"
 #include "db/schema/schemadef.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -17,7 +16,7 @@ class RecordLocker;
 class TQvSQLDatabase;
 struct StoredProcCall;
 
-// What differs between the database servers the program runs on. Code above
+// What differs between the database engines the program runs on. Code above
 // the connection layer never sees it.
 class DatabaseBackend
 {
@@ -25,10 +24,18 @@ public:
     virtual ~DatabaseBackend() = default;
 
     virtual const SqlDialect &dialect() const = 0;
-    virtual QSqlDatabase &database() = 0;
 
     // The current logical database of the connection (JAIL, CFG, ...).
     virtual QString currentDatabaseName() const = 0;
+    // Where the data lives, for messages (a file, a server and database).
+    virtual QString location() const = 0;
+    virtual bool hasTable(const QString &name) = 0;
+
+    // A statement in the backend's own language, prepared (or taken from the
+    // connection's cache) and not yet run. Throws EEngineError.
+    virtual jl::db::StatementHandle prepare(const QString &sql) = 0;
+    // Runs a statement in the backend's language that returns no rows.
+    void execute(const QString &sql) { prepare(sql)->run(); }
 
     // A value read from the backend, in the program's form for a column of
     // that type (the embedded engine returns serial days as numbers).
@@ -43,17 +50,20 @@ public:
     // Runs a server procedure; sets the output parameters and the result.
     virtual void callProcedure(TQvSQLDatabase &connection, StoredProcCall &call) = 0;
 
-    // Starts a transaction; throws EDatabaseError.
-    virtual void beginTransaction();
+    // Starts, commits and rolls back a transaction; throw EDatabaseError.
+    virtual void beginTransaction() = 0;
+    virtual void commitTransaction() = 0;
+    virtual void rollbackTransaction() = 0;
     // Whether the backend still has the transaction open; some end it
     // themselves after an error (full disk, I/O error).
-    virtual bool transactionActive() { return true; }
+    virtual bool transactionActive() = 0;
     // The user's message for a failure that is the database's situation, not
     // the statement's (another writer holds it, the disk is full, the file
     // cannot be written); empty for any other failure.
-    virtual QString environmentFailureMessage(const QSqlError &error) const
+    virtual QString environmentFailureMessage(int engineCode, const QString &engineText) const
     {
-        Q_UNUSED(error);
+        Q_UNUSED(engineCode);
+        Q_UNUSED(engineText);
         return {};
     }
 
@@ -74,5 +84,4 @@ public:
 // Opens the backend that a connection string names ("Driver=SQLITE;...").
 // Throws EConfigurationError naming the file and the cause when the connection
 // string or the database file is not usable, EDatabaseError otherwise.
-std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString,
-                                             const QString &connectionName);
+std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString);

@@ -8,17 +8,8 @@
 #include "db/server/storedproccall.h"
 #include "db/settings/qvcustomconfiginfo.h"
 
-#include <QAtomicInteger>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
-
-QString nextConnectionName()
-{
-    static QAtomicInteger<quint64> counter;
-    return QStringLiteral("jl-%1").arg(++counter);
-}
 
 const QString kTransactionLost = QStringLiteral(
     "The database ended the transaction after an error. The changes were not saved.");
@@ -34,7 +25,6 @@ QString excerpt(const QString &sql)
 
 TQvSQLDatabase::TQvSQLDatabase(QObject *owner)
     : QObject(owner)
-    , m_connectionName(nextConnectionName())
 {
 }
 
@@ -98,7 +88,7 @@ void TQvSQLDatabase::open()
                 : QStringLiteral("No connection string is configured for program ID '%1'.")
                       .arg(m_programName));
     }
-    m_backend = openBackend(m_connectString, m_connectionName);
+    m_backend = openBackend(m_connectString);
     m_backend->setLockTimeout(m_options.DefaultLockTimeout);
     if (m_clock)
         setServerClock(m_clock);
@@ -166,11 +156,7 @@ void TQvSQLDatabase::commit()
         emit transactionEnded(false);
         throw EDatabaseError(kTransactionLost);
     }
-    QSqlQuery commit(db.database());
-    if (!commit.exec(QStringLiteral("COMMIT"))) {
-        const QString message = db.environmentFailureMessage(commit.lastError());
-        throw EDatabaseError(message.isEmpty() ? commit.lastError().text() : message);
-    }
+    db.commitTransaction();
     m_inTransaction = false;
     m_transactionBegun = false;
     emit transactionEnded(true);
@@ -180,10 +166,8 @@ void TQvSQLDatabase::rollback()
 {
     if (!m_inTransaction || !m_backend)
         return;
-    if (m_transactionBegun) {
-        QSqlQuery rollback(m_backend->database());
-        rollback.exec(QStringLiteral("ROLLBACK"));
-    }
+    if (m_transactionBegun)
+        m_backend->rollbackTransaction();
     m_inTransaction = false;
     m_transactionBegun = false;
     emit transactionEnded(false);
@@ -203,15 +187,14 @@ std::unique_ptr<TQvMSQuery> TQvSQLDatabase::CreateDataSet(QObject *owner)
 
 int TQvSQLDatabase::execSql(const QString &tsql, const QVariantHash &params)
 {
-    QSqlQuery query(backend().database());
-    execPrepared(query, translate(tsql), [&](const QString &name) {
+    const auto statement = run(translate(tsql), [&](const QString &name) {
         for (auto it = params.begin(); it != params.end(); ++it) {
             if (it.key().compare(name, Qt::CaseInsensitive) == 0)
                 return it.value();
         }
         throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
     });
-    return query.numRowsAffected();
+    return int(statement->rowsAffected());
 }
 
 void TQvSQLDatabase::setServerClock(ServerClock clock)
@@ -252,8 +235,24 @@ QStringList TQvSQLDatabase::translate(const QString &tsql)
     return translated;
 }
 
-void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBatch,
-                                  const std::function<QVariant(const QString &)> &valueOf)
+void TQvSQLDatabase::fail(const jl::db::EEngineError &error, const QString &sql)
+{
+    const QString environment = backend().environmentFailureMessage(error.code(),
+                                                                    error.engineText());
+    if (!environment.isEmpty())
+        throw EDatabaseError(environment);
+    if (backend().statementTimeLimitHit()) {
+        throw EStatementTimeout(
+            QStringLiteral("The statement ran longer than its time limit of %1 s and "
+                           "was stopped.\nStatement: %2")
+                .arg(double(m_timeLimit.count()) / 1000.0)
+                .arg(excerpt(sql)));
+    }
+    throw EDatabaseError(QStringLiteral("%1\nStatement: %2").arg(error.engineText(), excerpt(sql)));
+}
+
+jl::db::StatementHandle TQvSQLDatabase::run(
+    const QStringList &backendBatch, const std::function<QVariant(const QString &)> &valueOf)
 {
     if (backendBatch.isEmpty())
         throw EDatabaseError(QStringLiteral("The statement is empty."));
@@ -262,36 +261,23 @@ void TQvSQLDatabase::execPrepared(QSqlQuery &query, const QStringList &backendBa
         claimWriteLock();
     else if (m_inTransaction && m_transactionBegun)
         checkTransactionAlive();
-    const SqlDialect &dialect = backend().dialect();
-    backend().startStatementClock();
-    auto fail = [&](const QSqlQuery &q, const QString &sql) {
-        const QString environment = backend().environmentFailureMessage(q.lastError());
-        if (!environment.isEmpty())
-            throw EDatabaseError(environment);
-        if (backend().statementTimeLimitHit()) {
-            throw EStatementTimeout(
-                QStringLiteral("The statement ran longer than its time limit of %1 s and "
-                               "was stopped.\nStatement: %2")
-                    .arg(double(m_timeLimit.count()) / 1000.0)
-                    .arg(excerpt(sql)));
+    DatabaseBackend &db = backend();
+    const SqlDialect &dialect = db.dialect();
+    db.startStatementClock();
+    jl::db::StatementHandle statement;
+    for (const QString &sql : backendBatch) {
+        try {
+            statement.reset();  // the previous step is done with
+            statement = db.prepare(sql);
+            const int parameters = statement->parameterCount();
+            for (int i = 1; i <= parameters; ++i)
+                statement->bind(i, dialect.toBackend(valueOf(statement->parameterName(i))));
+            statement->run();
+        } catch (const jl::db::EEngineError &error) {
+            fail(error, sql);
         }
-        throw EDatabaseError(QStringLiteral("%1\nStatement: %2")
-                                 .arg(q.lastError().text(), excerpt(sql)));
-    };
-    auto run = [&](QSqlQuery &q, const QString &sql) {
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            fail(q, sql);
-        for (const QString &name : jl::sql::parameterNames(sql))
-            q.bindValue(QLatin1Char(':') + name, dialect.toBackend(valueOf(name)));
-        if (!q.exec())
-            fail(q, sql);
-    };
-    for (int i = 0; i + 1 < backendBatch.size(); ++i) {
-        QSqlQuery step(backend().database());
-        run(step, backendBatch[i]);
     }
-    run(query, backendBatch.last());
+    return statement;
 }
 
 void TQvSQLDatabase::callProcedure(StoredProcCall &call)

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "db/dialect/sqlitedialect.h"
+#include "db/connection/serverclock.h"
+#include "db/connection/statement.h"
 
 #include <QHash>
 #include <QObject>
 #include <QVariant>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class DatabaseBackend;
 class TQvCustomConfigInfo;
 class TQvMSQuery;
-class QSqlQuery;
 struct StoredProcCall;
 
 struct TQvSQLDatabaseOptions
@@ -98,9 +99,10 @@ public:
     // The statements of a batch as the backend runs them; cached per text.
     QStringList translate(const QString &tsql);
     // Prepares, binds (by name, values converted for the backend) and runs
-    // each statement; the last one runs in query, whose rows the caller reads.
-    void execPrepared(QSqlQuery &query, const QStringList &backendBatch,
-                      const std::function<QVariant(const QString &)> &valueOf);
+    // each statement; answers the last one, before its first row. Throws
+    // EDatabaseError with the user's message, EStatementTimeout past the limit.
+    jl::db::StatementHandle run(const QStringList &backendBatch,
+                                const std::function<QVariant(const QString &)> &valueOf);
     void callProcedure(StoredProcCall &call);
 
 signals:
@@ -116,6 +118,7 @@ signals:
 
 private:
     void checkTransactionAlive();
+    [[noreturn]] void fail(const jl::db::EEngineError &error, const QString &sql);
     QString m_programName;
     TQvCustomConfigInfo *m_configInfo = nullptr;
     TQvSQLDatabaseOptions m_options;
@@ -127,5 +130,4 @@ private:
     std::chrono::milliseconds m_timeLimit{0};
     std::unique_ptr<DatabaseBackend> m_backend;
     QHash<QString, QStringList> m_translations;
-    QString m_connectionName;
 };

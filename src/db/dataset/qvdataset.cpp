@@ -7,9 +7,6 @@
 #include "db/schema/catalog.h"
 #include "updatetable.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -117,9 +114,7 @@ void TQvDataSet::open()
     if (BeforeOpen)
         BeforeOpen(*this);
     TQvSQLDatabase &connection = requireConnection();
-    auto cursor = std::make_unique<QSqlQuery>(connection.backend().database());
-    openCursor(*cursor);
-    m_cursor = std::move(cursor);
+    m_cursor = openCursor();
     buildFields(*m_cursor);
     m_rows.clear();
     m_visible.clear();
@@ -129,7 +124,7 @@ void TQvDataSet::open()
         fetchRows(m_pageSize);
         ensureFetched(0);  // a filter may have passed none of the first page
     }
-    if (!m_cursor || !m_cursor->isSelect())
+    if (!m_cursor || m_cursor->columnCount() == 0)
         m_cursor.reset();
     m_current = m_visible.empty() ? -1 : 0;
     m_bof = true;
@@ -182,17 +177,16 @@ void TQvDataSet::refresh()
 
 // ---------------------------------------------------------------- fields
 
-void TQvDataSet::buildFields(const QSqlQuery &query)
+void TQvDataSet::buildFields(const jl::db::ResultRows &rows)
 {
     m_fields.clear();
     m_inferred.clear();
-    const QSqlRecord record = query.record();
     const auto &catalog = jl::schema::Catalog::instance();
     // A column of the statement's own table is typed by that table first; the
     // same name can mean another type elsewhere.
     const jl::schema::Table *own = catalog.table(updatingTable());
-    for (int i = 0; i < record.count(); ++i) {
-        const QString name = record.fieldName(i);
+    for (int i = 0; i < rows.columnCount(); ++i) {
+        const QString name = rows.columnName(i);
         FieldType type = FieldType::Text;
         const jl::schema::Column *ownColumn = own ? own->column(name) : nullptr;
         if (m_declaredTypes.contains(name.toUpper()))
@@ -257,7 +251,14 @@ int TQvDataSet::fetchRows(int count)
     std::vector<Row> fetched;
     bool exhausted = false;
     while (int(fetched.size()) < count) {
-        if (!m_cursor->next()) {
+        bool more = false;
+        try {
+            more = m_cursor->next();
+        } catch (...) {
+            m_cursor.reset();
+            throw;
+        }
+        if (!more) {
             exhausted = true;
             break;
         }
@@ -281,14 +282,8 @@ int TQvDataSet::fetchRows(int count)
         }
         fetched.push_back(std::move(row));
     }
-    if (exhausted) {
-        if (m_cursor->lastError().isValid()) {
-            const QString message = m_cursor->lastError().text();
-            m_cursor.reset();
-            throw EDatabaseError(message);
-        }
+    if (exhausted)
         m_cursor.reset();
-    }
     if (fetched.empty())
         return 0;
 
@@ -854,15 +849,16 @@ void TQvDataSet::refreshCurrentRecord()
         QStringLiteral("SELECT %1 FROM %2 WHERE %3")
             .arg(quoted.join(QStringLiteral(", ")), quoteName(table),
                  where.join(QStringLiteral(" AND "))));
-    QSqlQuery query(connection.backend().database());
-    connection.execPrepared(query, sql, [&](const QString &name) { return values.value(name); });
-    if (!query.next())
+    const auto query = connection.run(sql, [&](const QString &name) {
+        return values.value(name);
+    });
+    if (!query->next())
         throw EDatabaseError(QStringLiteral("Refresh failed. Found 0 records."));
     Row &row = m_rows[m_visible[m_current]];
     const DatabaseBackend &backend = connection.backend();
     for (int i = 0; i < columns.size(); ++i) {
         TField &f = fieldByName(columns[i]);
-        QVariant value = backend.fromBackend(query.value(i), f.dataType());
+        QVariant value = backend.fromBackend(query->value(i), f.dataType());
         if (m_options.TrimVarChar && f.dataType() == FieldType::Text
             && value.metaType().id() == QMetaType::QString && !value.isNull())
             value = trimRight(value.toString());

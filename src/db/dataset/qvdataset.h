@@ -3,6 +3,8 @@
 #include "field.h"
 #include "param.h"
 
+#include "db/connection/statement.h"
+
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -12,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class QSqlQuery;
 class TQvSQLDatabase;
 class RecordLock;
 
@@ -146,7 +147,8 @@ signals:
 
 protected:
     // Runs the statement; the query is positioned before its first row.
-    virtual void openCursor(QSqlQuery &query) = 0;
+    // Runs the statement; its rows are read next.
+    virtual jl::db::StatementHandle openCursor() = 0;
     // A short name for messages.
     QString displayName() const;
     // The statement the update table is derived from; empty for none.
@@ -162,7 +164,7 @@ private:
     void setCurrentValue(int fieldIndex, const QVariant &value);
     const Row *currentRow() const;
 
-    void buildFields(const QSqlQuery &query);
+    void buildFields(const jl::db::ResultRows &rows);
     int fetchRows(int count);
     bool ensureFetched(int visibleIndex);
     void rebuildVisible();
@@ -200,7 +202,7 @@ private:
     QVector<bool> m_changed;
     bool m_modified = false;
     int m_insertAt = -1;
-    std::unique_ptr<QSqlQuery> m_cursor;
+    jl::db::StatementHandle m_cursor;
     int m_pageSize = 500;
     bool m_readOnly = false;
     QString m_updatingTable;

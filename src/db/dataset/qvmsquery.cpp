@@ -6,7 +6,6 @@
 #include "db/dialect/sqltokenizer.h"
 #include "db/errors.h"
 
-#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -140,11 +139,11 @@ QString TQvCustomMSQuery::finalSQL() const
     return jl::sql::expandMacros(templateText(), macros);
 }
 
-void TQvCustomMSQuery::run(QSqlQuery &query)
+jl::db::StatementHandle TQvCustomMSQuery::run()
 {
     TQvSQLDatabase &connection = requireConnection();
     const QStringList backendSql = connection.translate(finalSQL());
-    connection.execPrepared(query, backendSql, [this](const QString &name) {
+    return connection.run(backendSql, [this](const QString &name) {
         const TParam *p = m_params.findParam(name);
         if (!p)
             throw EDatabaseError(QStringLiteral("%1: Parameter '%2' not found")
@@ -153,18 +152,17 @@ void TQvCustomMSQuery::run(QSqlQuery &query)
     });
 }
 
-void TQvCustomMSQuery::openCursor(QSqlQuery &query)
+jl::db::StatementHandle TQvCustomMSQuery::openCursor()
 {
-    run(query);
-    m_rowsAffected = query.isSelect() ? 0 : query.numRowsAffected();
+    auto statement = run();
+    m_rowsAffected = statement->columnCount() > 0 ? 0 : int(statement->rowsAffected());
+    return statement;
 }
 
 int TQvCustomMSQuery::execSQL()
 {
     close();
-    QSqlQuery query(requireConnection().backend().database());
-    run(query);
-    m_rowsAffected = query.numRowsAffected();
+    m_rowsAffected = int(run()->rowsAffected());
     return m_rowsAffected;
 }
 

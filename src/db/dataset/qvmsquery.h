@@ -51,11 +51,11 @@ public:
     void setOrderBy(const QString &orderList);
 
 protected:
-    void openCursor(QSqlQuery &query) override;
+    jl::db::StatementHandle openCursor() override;
     QString statementForUpdateTable() const override { return finalSQL(); }
 
 private:
-    void run(QSqlQuery &query);
+    jl::db::StatementHandle run();
     // The lines as kept, the condition's place marked; never holds the condition.
     QString templateText() const { return m_sql.join(QLatin1Char('\n')); }
     void setTemplate(const QStringList &lines);

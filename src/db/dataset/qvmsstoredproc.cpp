@@ -17,7 +17,7 @@ void TQvMSStoredProc::ExecProc()
     requireConnection().callProcedure(call);
 }
 
-void TQvMSStoredProc::openCursor(QSqlQuery &)
+jl::db::StatementHandle TQvMSStoredProc::openCursor()
 {
     throw EDatabaseError(QStringLiteral("%1: procedure '%2' returns no rows")
                              .arg(displayName(), m_name));

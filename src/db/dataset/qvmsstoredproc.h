@@ -19,7 +19,7 @@ public:
     void ExecProc();
 
 protected:
-    void openCursor(QSqlQuery &query) override;
+    jl::db::StatementHandle openCursor() override;
 
 private:
     QString m_name;

@@ -3,7 +3,6 @@
 #include "db/connection/qvsqldatabase.h"
 #include "db/errors.h"
 
-#include <QSqlQuery>
 
 TQvMSTable::TQvMSTable(QObject *owner)
     : TQvDataSet(owner)
@@ -28,7 +27,7 @@ void TQvMSTable::setOrderFields(const QString &fields)
     }
 }
 
-void TQvMSTable::openCursor(QSqlQuery &query)
+jl::db::StatementHandle TQvMSTable::openCursor()
 {
     if (m_tableName.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: no table name").arg(displayName()));
@@ -39,7 +38,7 @@ void TQvMSTable::openCursor(QSqlQuery &query)
     if (!order.trimmed().isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order;
     TQvSQLDatabase &connection = requireConnection();
-    connection.execPrepared(query, connection.translate(sql), [](const QString &) {
+    return connection.run(connection.translate(sql), [](const QString &) {
         return QVariant();
     });
 }

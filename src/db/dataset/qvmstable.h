@@ -17,7 +17,7 @@ public:
     void setOrderFields(const QString &fields);
 
 protected:
-    void openCursor(QSqlQuery &query) override;
+    jl::db::StatementHandle openCursor() override;
     QString statementForUpdateTable() const override { return m_tableName; }
 
 private:

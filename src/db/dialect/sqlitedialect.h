@@ -6,7 +6,6 @@
 
 #include <functional>
 
-struct sqlite3;
 class QDateTime;
 
 namespace jl::schema { class Catalog; }
@@ -34,10 +33,6 @@ private:
 // The server's current time, as GETDATE() and friends see it. Tests inject one.
 using ServerClock = std::function<QDateTime()>;
 
-// Installs the server functions (JustTheDate, JustTheTime, GETDATE, SOUNDEX,
-// fnqv_GetUniqueID, ...) on one connection. The clock must outlive the handle.
-void registerSqliteFunctions(sqlite3 *db, const ServerClock *clock);
-// The same, with COLUMNPROPERTY answering from the given catalogue (which must
-// outlive the handle) instead of the one of the current schema.
-void registerSqliteFunctions(sqlite3 *db, const ServerClock *clock,
-                             const jl::schema::Catalog *catalog);
+// Until the emitter moves to the backend folder, users of the dialect find
+// the function registration here.
+#include "db/backends/sqlite/sqlitefunctions.h"

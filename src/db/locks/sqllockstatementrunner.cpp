@@ -1,34 +1,40 @@
 #include "sqllockstatementrunner.h"
 
+#include "db/connection/databasebackend.h"
 #include "db/errors.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
-SqlLockStatementRunner::SqlLockStatementRunner(const QSqlDatabase &database)
-    : m_database(database)
+SqlLockStatementRunner::SqlLockStatementRunner(DatabaseBackend &backend)
+    : m_backend(backend)
 {}
 
 void SqlLockStatementRunner::exec(const QString &statement)
 {
-    QSqlQuery query(m_database);
-    if (!query.exec(statement))
-        throw EDatabaseError(query.lastError().text());
+    m_backend.execute(statement);
 }
 
 std::optional<LockHolder> SqlLockStatementRunner::readHolder(const QString &selectStatement)
 {
-    QSqlQuery query(m_database);
-    query.setForwardOnly(true);
-    if (!query.exec(selectStatement) || !query.next())
+    jl::db::StatementHandle query;
+    try {
+        query = m_backend.prepare(selectStatement);
+        query->run();
+        if (!query->next())
+            return std::nullopt;
+    } catch (const EDatabaseError &) {
         return std::nullopt;
-    const QSqlRecord row = query.record();
-    return LockHolder{row.value(QStringLiteral("DatabaseName")).toString(),
-                      row.value(QStringLiteral("TableName")).toString(),
-                      row.value(QStringLiteral("UniqueKey")).toString(),
-                      row.value(QStringLiteral("ComputerName")).toString(),
-                      row.value(QStringLiteral("UserName")).toString(),
-                      row.value(QStringLiteral("ProgramName")).toString(),
-                      row.value(QStringLiteral("TimeLocked")).toDateTime()};
+    }
+    auto column = [&](const char *name) {
+        for (int i = 0; i < query->columnCount(); ++i) {
+            if (query->columnName(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return query->value(i);
+        }
+        return QVariant();
+    };
+    return LockHolder{column("DatabaseName").toString(),
+                      column("TableName").toString(),
+                      column("UniqueKey").toString(),
+                      column("ComputerName").toString(),
+                      column("UserName").toString(),
+                      column("ProgramName").toString(),
+                      column("TimeLocked").toDateTime()};
 }

@@ -2,17 +2,18 @@
 
 #include "temptablerecordlocker.h"
 
-#include <QSqlDatabase>
+class DatabaseBackend;
 
-// Runs the lock statements unchanged on a Qt SQL connection (SQL Server via ODBC).
+// Runs the lock statements unchanged on a backend's own connection (the
+// server's temporary tables).
 class SqlLockStatementRunner : public LockStatementRunner
 {
 public:
-    explicit SqlLockStatementRunner(const QSqlDatabase &database);
+    explicit SqlLockStatementRunner(DatabaseBackend &backend);
 
     void exec(const QString &statement) override;
     std::optional<LockHolder> readHolder(const QString &selectStatement) override;
 
 private:
-    QSqlDatabase m_database;
+    DatabaseBackend &m_backend;
 };

@@ -3,8 +3,6 @@
 #include <QDateTime>
 #include <QString>
 
-struct sqlite3;
-
 // The password and lockout rules of the embedded server. The numbers are shared
 // settings (table SharedINI, group "UserAccess"); a missing, unreadable or
 // non-positive value gives the default:
@@ -21,7 +19,6 @@ struct LoginPolicy
     int passwordMaxAgeDays = 90;
     int passwordMinLength = 8;
 
-    static LoginPolicy read(sqlite3 *db);
 };
 
 // Longest password (a passphrase) the procedures and dialogs accept; hashing
@@ -59,16 +56,6 @@ struct LockState
     int consecutiveFailures = 0;  // since the last success, lock or reset
 };
 
-// The user's lockout as the Users row keeps it (FailedLogins, LockedUntil), at
-// the server's time now. A lock whose time has passed is no lock and counts
-// nothing. The login history plays no part: it is the audit, not the rule.
-LockState lockStateOf(sqlite3 *db, const QString &userName, const QDateTime &now);
-
-// For a name no user has: the replies mimic a lockout from the login history,
-// so that a lock message does not tell which names exist. Protects nothing.
-LockState unknownNameLockStateOf(sqlite3 *db, const QString &userName, const QDateTime &now,
-                                 const LoginPolicy &policy);
-
 struct LoginHistoryRow
 {
     QDateTime time;
@@ -82,7 +69,6 @@ struct LoginHistoryRow
     QString sessionKey;
 };
 
-void writeLoginHistory(sqlite3 *db, const LoginHistoryRow &row);
 
 // The message shown for a locked account.
 QString lockedMessage(const LoginPolicy &policy, const QDateTime &until);

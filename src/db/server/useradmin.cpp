@@ -1,11 +1,8 @@
 #include "useradmin.h"
 
 #include "loginpolicy.h"
-#include "rawstatement.h"
 
-#include "db/connection/databasebackend.h"
 #include "db/connection/qvsqldatabase.h"
-#include "db/serialdate.h"
 #include "db/uniqueid.h"
 
 namespace jl::server {
@@ -48,18 +45,18 @@ bool storePassword(TQvSQLDatabase &db, const QString &userName, const QString &p
 void recordPasswordSet(TQvSQLDatabase &db, const QString &userName,
                        const QString &workstation, const LoginModule &module)
 {
-    sqlite3 *engine = engineHandle(db.backend().database(), QStringLiteral("The login history"));
-    RawStatement now(engine, "SELECT GETDATE()");
-    now.step();
-    LoginHistoryRow row;
-    row.time = jl::serialdate::toDateTime(now.real(0));
-    row.userName = userName;
-    row.workstation = workstation;
-    row.moduleName = module.name;
-    row.moduleVersion = module.version;
-    row.outcome = QLatin1String(outcome::kPasswordSet);
-    row.message = QStringLiteral("Password set by an administrator.");
-    writeLoginHistory(engine, row);
+    db.execSql(QStringLiteral("INSERT INTO LoginHistory (EventTime, UserName, Workstation, "
+                              "ModuleName, ModuleVersion, PrimaryLogin, Outcome, Message, "
+                              "LoginSessionKey, UNIQUEKEY) VALUES (GETDATE(), :UserName, "
+                              ":Workstation, :ModuleName, :ModuleVersion, 0, :Outcome, "
+                              ":Message, NULL, :UniqueKey)"),
+               {{QStringLiteral("UserName"), userName.left(15)},
+                {QStringLiteral("Workstation"), workstation.left(30)},
+                {QStringLiteral("ModuleName"), module.name.left(128)},
+                {QStringLiteral("ModuleVersion"), module.version.left(128)},
+                {QStringLiteral("Outcome"), QString::fromLatin1(outcome::kPasswordSet)},
+                {QStringLiteral("Message"), QStringLiteral("Password set by an administrator.")},
+                {QStringLiteral("UniqueKey"), NewUniqueKey()}});
 }
 
 } // namespace jl::server

@@ -28,14 +28,14 @@ void openLookup(TQvSQLDatabase &db, TQvMSQuery &query, const QString &settingsFi
     try {
         query.open();
     } catch (const EDatabaseError &) {
-        QSqlDatabase &handle = db.backend().database();
-        if (handle.tables().contains(QStringLiteral("ConnectLib"), Qt::CaseInsensitive))
+        DatabaseBackend &backend = db.backend();
+        if (backend.hasTable(QStringLiteral("ConnectLib")))
             throw;
         throw EConfigurationError(
             QStringLiteral("The database '%1' that the settings file '%2' names "
                            "(DataProvider.ConnStr) has no ConnectLib table: it is not the "
                            "configuration database of this program.")
-                .arg(handle.databaseName(), settingsFile));
+                .arg(backend.location(), settingsFile));
     }
 }
 

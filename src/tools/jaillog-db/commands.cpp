@@ -11,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QSqlQuery>
 
 #include <exception>
 #include <stdexcept>
@@ -152,8 +151,12 @@ jl::admin::DemoOptions readDemoOptions(const QStringList &arguments, QString *fo
 
 qint64 countRows(jl::admin::AdminConnection &connection, const QString &sql)
 {
-    QSqlQuery query(connection.database());
-    return query.exec(sql) && query.next() ? query.value(0).toLongLong() : -1;
+    try {
+        const auto query = connection.query(sql);
+        return query->next() ? query->integer(0) : -1;
+    } catch (const EDatabaseError &) {
+        return -1;
+    }
 }
 
 // The folder and the group of "COMMAND DIR [--group NAME]".

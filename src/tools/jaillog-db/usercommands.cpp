@@ -8,12 +8,11 @@
 #include "db/errors.h"
 #include "db/routines/datasetroutines.h"
 #include "db/server/loginclient.h"
-#include "db/server/loginpolicy.h"
+#include "db/backends/sqlite/loginrecords.h"
 #include "db/server/useradmin.h"
 #include "db/settings/qvconfiginfo.h"
 #include "db/uniqueid.h"
 
-#include <QSqlQuery>
 
 #include <cstdio>
 #include <iostream>
@@ -241,15 +240,18 @@ int usersCommand(const QStringList &arguments, QTextStream &out, QTextStream &)
     const auto paths = jl::admin::findInstallation(arguments.at(0));
     jl::admin::AdminConnection connection(paths.databaseFile);
     const QDateTime now = QDateTime::currentDateTime();
-    QSqlQuery query(connection.database());
-    if (!query.exec(QStringLiteral("SELECT UserName, PerNo FROM Users "
-                                   "ORDER BY UserName")))
+    jl::db::StatementHandle query;
+    try {
+        query = connection.query(QStringLiteral("SELECT UserName, PerNo FROM Users "
+                                                "ORDER BY UserName"));
+    } catch (const EDatabaseError &) {
         throw EDatabaseError(QStringLiteral("The users cannot be read."));
+    }
     out << "UserName\tPerNo\tLocked\n";
-    while (query.next()) {
-        const QString userName = query.value(0).toString().trimmed();
+    while (query->next()) {
+        const QString userName = query->text(0).trimmed();
         const auto lock = jl::server::lockStateOf(connection.handle(), userName, now);
-        out << userName << '\t' << query.value(1).toString().trimmed() << '\t'
+        out << userName << '\t' << query->text(1).trimmed() << '\t'
             << (lock.locked ? QStringLiteral("locked until ")
                                   + lock.lockedUntil.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
                             : QStringLiteral("no"))

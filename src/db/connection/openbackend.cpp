@@ -1,16 +1,8 @@
 #include "databasebackend.h"
 
+#include "db/backends/sqlite/sqlitebackend.h"
 #include "db/errors.h"
-
-#include <QSqlError>
 #include "db/settings/connectionstring.h"
-#include "sqlitebackend.h"
-
-void DatabaseBackend::beginTransaction()
-{
-    if (!database().transaction())
-        throw EDatabaseError(database().lastError().text());
-}
 
 void DatabaseBackend::setStatementTimeLimit(std::chrono::milliseconds limit)
 {
@@ -19,15 +11,14 @@ void DatabaseBackend::setStatementTimeLimit(std::chrono::milliseconds limit)
                                             "time of a statement."));
 }
 
-std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString,
-                                             const QString &connectionName)
+std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString)
 {
     const auto entries = jl::settings::ConnectionString::parse(connectionString);
     const QString driver = entries.value(QStringLiteral("Driver")).trimmed();
     if (driver.compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0) {
         QString catalog = entries.value(QStringLiteral("Initial Catalog")).trimmed();
         return std::make_unique<SqliteBackend>(entries.value(QStringLiteral("Database")).trimmed(),
-                                               catalog.toUpper(), connectionName);
+                                               catalog.toUpper());
     }
     if (driver.isEmpty()) {
         throw EConfigurationError(QStringLiteral(

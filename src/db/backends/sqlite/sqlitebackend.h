@@ -1,6 +1,7 @@
 #pragma once
 
-#include "databasebackend.h"
+#include "db/backends/sqlite/sqliteconnection.h"
+#include "db/connection/databasebackend.h"
 #include "db/dialect/sqlitedialect.h"
 
 #include <memory>
@@ -12,13 +13,14 @@ public:
     // Opens the file; throws EConfigurationError naming the file and the cause
     // when it is missing, empty, not ours, unreadable, read-only, in a read-only
     // folder or on a full disk.
-    SqliteBackend(const QString &databaseFile, const QString &catalog,
-                  const QString &connectionName);
+    SqliteBackend(const QString &databaseFile, const QString &catalog);
     ~SqliteBackend() override;
 
     const SqlDialect &dialect() const override { return m_dialect; }
-    QSqlDatabase &database() override { return m_db; }
     QString currentDatabaseName() const override { return m_catalog; }
+    QString location() const override { return m_file; }
+    bool hasTable(const QString &name) override;
+    jl::db::StatementHandle prepare(const QString &sql) override;
     QVariant fromBackend(const QVariant &raw,
                          std::optional<jl::schema::ColumnType> type) const override;
     RecordLocker &recordLocker() override;
@@ -26,14 +28,20 @@ public:
     void setLockTimeout(int milliseconds) override;
     void callProcedure(TQvSQLDatabase &connection, StoredProcCall &call) override;
     void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
     bool transactionActive() override;
-    QString environmentFailureMessage(const QSqlError &error) const override;
+    QString environmentFailureMessage(int engineCode, const QString &engineText) const override;
     void close() override;
 
     void setServerClock(ServerClock clock) override { m_clock = std::move(clock); }
     void setStatementTimeLimit(std::chrono::milliseconds limit) override;
     void startStatementClock() override;
     bool statementTimeLimitHit() const override { return m_timeLimit.hit; }
+
+    // The engine's handle, for work only the engine's own interface does fast
+    // (bulk loading the demo). Null once closed.
+    sqlite3 *handle() const;
 
     struct TimeLimit
     {
@@ -46,12 +54,14 @@ public:
     };
 
 private:
+    // Runs a transaction statement; a failure gets the user's message.
+    void transactionStatement(const QString &sql);
+
     QString m_file;
     QString m_catalog;
-    QString m_connectionName;
     SqliteDialect m_dialect;
     ServerClock m_clock;
-    QSqlDatabase m_db;
+    std::unique_ptr<jl::sqlite::SqliteConnection> m_connection;
     std::unique_ptr<RecordLocker> m_locker;
     TimeLimit m_timeLimit;
 };

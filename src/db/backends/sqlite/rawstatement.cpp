@@ -1,21 +1,10 @@
 #include "rawstatement.h"
 
-#include "db/errors.h"
-
-#include <QSqlDatabase>
-#include <QSqlDriver>
+#include "db/connection/statement.h"
 
 #include <sqlite3.h>
 
 namespace jl::server {
-
-sqlite3 *engineHandle(QSqlDatabase &db, const QString &neededBy)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw EDatabaseError(QStringLiteral("%1 need the embedded engine.").arg(neededBy));
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 RawStatement::RawStatement(sqlite3 *db, const char *sql)
     : m_db(db)
@@ -91,9 +80,15 @@ int RawStatement::integer(int column) const
     return sqlite3_column_int(m_statement, column);
 }
 
+qint64 RawStatement::integer64(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
 void RawStatement::fail() const
 {
-    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    throw jl::db::EEngineError(sqlite3_extended_errcode(m_db),
+                               QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
 } // namespace jl::server

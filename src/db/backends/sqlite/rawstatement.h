@@ -3,15 +3,10 @@
 #include <QString>
 #include <QVariant>
 
-class QSqlDatabase;
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace jl::server {
-
-// The engine's own handle of an embedded connection; throws EDatabaseError on
-// any other backend, naming what needed it.
-sqlite3 *engineHandle(QSqlDatabase &db, const QString &neededBy);
 
 // One prepared statement on the engine's own handle, for server code that runs
 // inside a function or procedure of that same connection. Finalised on scope exit.
@@ -38,6 +33,7 @@ public:
     QString text(int column) const;
     double real(int column) const;
     int integer(int column) const;
+    qint64 integer64(int column) const;
 
 private:
     [[noreturn]] void fail() const;

@@ -1,12 +1,12 @@
 #include "embeddedprocedures.h"
 
 #include "loginprocedures.h"
+#include "rawstatement.h"
 
 #include "db/errors.h"
 #include "db/server/storedproccall.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QDate>
 
 #include <utility>
 
@@ -19,35 +19,31 @@ namespace {
 class AtomicScope
 {
 public:
-    AtomicScope(QSqlDatabase &db, bool nested)
+    AtomicScope(sqlite3 *db, bool nested)
         : m_db(db), m_nested(nested)
     {
-        exec(m_nested ? QStringLiteral("SAVEPOINT qvsp") : QStringLiteral("BEGIN IMMEDIATE"));
+        RawStatement(m_db, m_nested ? "SAVEPOINT qvsp" : "BEGIN IMMEDIATE").exec();
     }
     ~AtomicScope()
     {
-        if (!m_done) {
-            QSqlQuery q(m_db);
-            q.exec(m_nested ? QStringLiteral("ROLLBACK TO qvsp") : QStringLiteral("ROLLBACK"));
+        if (m_done)
+            return;
+        try {
+            RawStatement(m_db, m_nested ? "ROLLBACK TO qvsp" : "ROLLBACK").exec();
             if (m_nested)
-                q.exec(QStringLiteral("RELEASE qvsp"));
+                RawStatement(m_db, "RELEASE qvsp").exec();
+        } catch (const EDatabaseError &) {
+            // The engine ended the transaction itself.
         }
     }
     void commit()
     {
-        exec(m_nested ? QStringLiteral("RELEASE qvsp") : QStringLiteral("COMMIT"));
+        RawStatement(m_db, m_nested ? "RELEASE qvsp" : "COMMIT").exec();
         m_done = true;
     }
 
 private:
-    void exec(const QString &sql)
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(sql))
-            throw EDatabaseError(q.lastError().text());
-    }
-
-    QSqlDatabase &m_db;
+    sqlite3 *m_db;
     bool m_nested;
     bool m_done = false;
 };
@@ -88,21 +84,22 @@ void getNextNumber(ProcedureContext &context, StoredProcCall &call)
     const int year = context.clock ? context.clock().date().year()
                                    : QDate::currentDate().year();
     AtomicScope scope(context.db, context.inTransaction);
-    QSqlQuery q(context.db);
-    q.prepare(QStringLiteral(
-        "INSERT INTO qvNextNumber (NumberType, Agency, ServerKey, NumberYear, LastNumber) "
-        "VALUES (:t, :a, :k, :y, 1) "
-        "ON CONFLICT (NumberType, Agency, ServerKey, NumberYear) "
-        "DO UPDATE SET LastNumber = LastNumber + 1 "
-        "RETURNING LastNumber"));
-    q.bindValue(QStringLiteral(":t"), type);
-    q.bindValue(QStringLiteral(":a"), agency);
-    q.bindValue(QStringLiteral(":k"), serverKey);
-    q.bindValue(QStringLiteral(":y"), year);
-    if (!q.exec() || !q.next())
-        return fail(5, q.lastError().text());
-    const qint64 sequence = q.value(0).toLongLong();
-    q.finish();
+    qint64 sequence = 0;
+    try {
+        RawStatement q(context.db,
+                       "INSERT INTO qvNextNumber (NumberType, Agency, ServerKey, NumberYear, "
+                       "LastNumber) VALUES (?1, ?2, ?3, ?4, 1) "
+                       "ON CONFLICT (NumberType, Agency, ServerKey, NumberYear) "
+                       "DO UPDATE SET LastNumber = LastNumber + 1 "
+                       "RETURNING LastNumber");
+        q.bind(1, type).bind(2, agency).bind(3, serverKey).bind(4, year);
+        if (!q.step())
+            return fail(5, QStringLiteral("No number was issued."));
+        sequence = q.integer64(0);
+        q.exec();  // a RETURNING statement writes once it has run to its end
+    } catch (const EDatabaseError &error) {
+        return fail(5, error.message());
+    }
     if (sequence > 999999)
         return fail(4, QStringLiteral("Sequence full"));
     scope.commit();

@@ -1,20 +1,17 @@
 #include "sqlitebackend.h"
 
-#include "db/connection/databasefilecheck.h"
+#include "db/backends/sqlite/databasefilecheck.h"
+#include "db/backends/sqlite/embeddedprocedures.h"
+#include "db/backends/sqlite/filerecordlocker.h"
+#include "db/backends/sqlite/sqlitefunctions.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/errors.h"
-#include "db/locks/filerecordlocker.h"
 #include "db/privatefiles.h"
 #include "db/schema/catalog.h"
 #include "db/serialdate.h"
-#include "db/server/embeddedprocedures.h"
 #include "db/server/storedproccall.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -22,14 +19,6 @@ namespace {
 
 // Long enough for a writer elsewhere to finish, short enough for a person to wait.
 constexpr int kDefaultBusyTimeoutMs = 5000;
-
-sqlite3 *nativeHandle(QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 // Stops a statement once its deadline has passed. The engine calls it every
 // few thousand steps, so the clock is read rarely enough to cost nothing.
@@ -44,11 +33,9 @@ int stopAtDeadline(void *limit)
 
 } // namespace
 
-SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog,
-                             const QString &connectionName)
+SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog)
     : m_file(databaseFile)
     , m_catalog(catalog)
-    , m_connectionName(connectionName)
     , m_dialect(&jl::schema::Catalog::instance())
 {
     jl::db::checkDatabaseFile(databaseFile);
@@ -57,60 +44,45 @@ SqliteBackend::SqliteBackend(const QString &databaseFile, const QString &catalog
     jl::privatefiles::checkDatabaseFileIsPrivate(databaseFile);
     jl::privatefiles::shareNewFilesLike(databaseFile);
 
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    m_db.setDatabaseName(databaseFile);
-    // Never create a missing file.
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE_NO_CREATE;"
-                                          "QSQLITE_BUSY_TIMEOUT=%1")
-                               .arg(kDefaultBusyTimeoutMs));
     // A failure to open or to read the catalogue is the file's or its disk's,
     // unless another writer simply holds the file.
-    auto fail = [&](const QString &message, const QSqlError &error) {
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName);
-        const QString code = error.nativeErrorCode();
-        if (code == QLatin1String("5") || code == QLatin1String("6"))
+    auto fail = [&](const QString &message, int code) {
+        m_connection.reset();
+        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
             throw EDatabaseError(message);
         const QString cause = jl::db::environmentCause(databaseFile);
         throw EConfigurationError(cause.isEmpty() ? message : cause);
     };
-    if (!m_db.open())
+    try {
+        // Never create a missing file.
+        m_connection = std::make_unique<jl::sqlite::SqliteConnection>(
+            databaseFile, jl::sqlite::SqliteConnection::Mode::OpenExisting);
+    } catch (const jl::db::EEngineError &error) {
         fail(QStringLiteral("The database file '%1' cannot be opened: %2")
-                 .arg(databaseFile, m_db.lastError().text()),
-             m_db.lastError());
-
-    sqlite3 *handle = nativeHandle(m_db);
-    if (!handle) {
-        close();
-        throw EDatabaseError(QStringLiteral("The SQLite driver gives no native handle."));
+                 .arg(databaseFile, error.engineText()),
+             error.code());
     }
-    {
-        QSqlQuery probe(m_db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            const QSqlError error = probe.lastError();
-            probe = QSqlQuery();
-            if (error.nativeErrorCode() == QLatin1String("26"))  // SQLITE_NOTADB
-                fail(QStringLiteral("The file '%1' is not a database of this program: it is "
-                                    "not an SQLite database file.").arg(databaseFile),
-                     error);
-            fail(QStringLiteral("The database file '%1' is damaged or not a database of "
-                                "this program: %2")
-                     .arg(databaseFile, error.databaseText()),
-                 error);
-        }
-        probe.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        probe.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        // The default 2 MB page cache holds less than one watch list requery
-        // reads (bookings of every open watch); 32 MB keeps them between refreshes.
-        probe.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    sqlite3 *db = m_connection->handle();
+    sqlite3_busy_timeout(db, kDefaultBusyTimeoutMs);
+    try {
+        auto probe = m_connection->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        probe->run();
+    } catch (const jl::db::EEngineError &error) {
+        if ((error.code() & 0xff) == SQLITE_NOTADB)
+            fail(QStringLiteral("The file '%1' is not a database of this program: it is "
+                                "not an SQLite database file.").arg(databaseFile),
+                 error.code());
+        fail(QStringLiteral("The database file '%1' is damaged or not a database of "
+                            "this program: %2")
+                 .arg(databaseFile, error.engineText()),
+             error.code());
     }
-    registerSqliteFunctions(handle, &m_clock);
-}
-
-void SqliteBackend::setLockTimeout(int milliseconds)
-{
-    if (sqlite3 *handle = nativeHandle(m_db))
-        sqlite3_busy_timeout(handle, milliseconds < 0 ? kDefaultBusyTimeoutMs : milliseconds);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    // The default 2 MB page cache holds less than one watch list requery
+    // reads (bookings of every open watch); 32 MB keeps them between refreshes.
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    registerSqliteFunctions(db, &m_clock);
 }
 
 SqliteBackend::~SqliteBackend()
@@ -118,14 +90,37 @@ SqliteBackend::~SqliteBackend()
     close();
 }
 
+sqlite3 *SqliteBackend::handle() const
+{
+    return m_connection ? m_connection->handle() : nullptr;
+}
+
 void SqliteBackend::close()
 {
     m_locker.reset();
-    if (m_db.isValid()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-    }
+    m_connection.reset();
+}
+
+jl::db::StatementHandle SqliteBackend::prepare(const QString &sql)
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("The database connection is closed."));
+    return m_connection->prepare(sql);
+}
+
+bool SqliteBackend::hasTable(const QString &name)
+{
+    auto query = prepare(QStringLiteral(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+    query->bindText(1, name);
+    query->run();
+    return query->next();
+}
+
+void SqliteBackend::setLockTimeout(int milliseconds)
+{
+    if (sqlite3 *db = handle())
+        sqlite3_busy_timeout(db, milliseconds < 0 ? kDefaultBusyTimeoutMs : milliseconds);
 }
 
 QVariant SqliteBackend::fromBackend(const QVariant &raw,
@@ -153,13 +148,13 @@ void SqliteBackend::setStatementTimeLimit(std::chrono::milliseconds limit)
 {
     m_timeLimit.limit = limit;
     m_timeLimit.hit = false;
-    sqlite3 *handle = nativeHandle(m_db);
-    if (!handle)
+    sqlite3 *db = handle();
+    if (!db)
         return;
     if (limit.count() > 0)
-        sqlite3_progress_handler(handle, 4000, &stopAtDeadline, &m_timeLimit);
+        sqlite3_progress_handler(db, 4000, &stopAtDeadline, &m_timeLimit);
     else
-        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
 }
 
 void SqliteBackend::startStatementClock()
@@ -170,30 +165,43 @@ void SqliteBackend::startStatementClock()
         m_timeLimit.deadline = std::chrono::steady_clock::now() + m_timeLimit.limit;
 }
 
+void SqliteBackend::transactionStatement(const QString &sql)
+{
+    try {
+        prepare(sql)->run();
+    } catch (const jl::db::EEngineError &error) {
+        const QString message = environmentFailureMessage(error.code(), error.engineText());
+        throw EDatabaseError(message.isEmpty() ? error.engineText() : message);
+    }
+}
+
 void SqliteBackend::beginTransaction()
 {
     // Take the write lock at once: a deferred transaction that read first
     // fails on its first write when another connection wrote meanwhile.
-    QSqlQuery begin(m_db);
-    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        const QString message = environmentFailureMessage(begin.lastError());
-        throw EDatabaseError(message.isEmpty() ? begin.lastError().text() : message);
-    }
+    transactionStatement(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void SqliteBackend::commitTransaction()
+{
+    transactionStatement(QStringLiteral("COMMIT"));
+}
+
+void SqliteBackend::rollbackTransaction()
+{
+    if (transactionActive())
+        sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool SqliteBackend::transactionActive()
 {
-    sqlite3 *handle = nativeHandle(m_db);
-    return handle && sqlite3_get_autocommit(handle) == 0;
+    sqlite3 *db = handle();
+    return db && sqlite3_get_autocommit(db) == 0;
 }
 
-QString SqliteBackend::environmentFailureMessage(const QSqlError &error) const
+QString SqliteBackend::environmentFailureMessage(int engineCode, const QString &engineText) const
 {
-    bool known = false;
-    const int code = error.nativeErrorCode().toInt(&known) & 0xff;
-    if (!known)
-        return {};
-    switch (code) {
+    switch (engineCode & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("The database is busy: another workstation is saving and did "
@@ -209,7 +217,7 @@ QString SqliteBackend::environmentFailureMessage(const QSqlError &error) const
     case SQLITE_IOERR:
         return QStringLiteral("The database file \"%1\" could not be written (%2). The "
                               "changes were not saved.")
-            .arg(QDir::toNativeSeparators(m_file), error.databaseText());
+            .arg(QDir::toNativeSeparators(m_file), engineText);
     default:
         return {};
     }
@@ -228,6 +236,9 @@ void SqliteBackend::callProcedure(TQvSQLDatabase &connection, StoredProcCall &ca
     if (!procedure)
         throw EDatabaseError(QStringLiteral("Could not find stored procedure '%1'.")
                                  .arg(call.procedureName));
-    jl::server::ProcedureContext context{m_db, m_clock, connection.inTransaction()};
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("The database connection is closed."));
+    jl::server::ProcedureContext context{m_connection->handle(), m_clock,
+                                         connection.inTransaction()};
     procedure(context, call);
 }

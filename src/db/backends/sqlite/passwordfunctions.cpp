@@ -1,9 +1,10 @@
 #include "passwordfunctions.h"
 
-#include "loginpolicy.h"
-#include "passwordcheck.h"
-#include "passwordhash.h"
+#include "loginrecords.h"
 #include "rawstatement.h"
+
+#include "db/server/passwordcheck.h"
+#include "db/server/passwordhash.h"
 
 #include "db/errors.h"
 

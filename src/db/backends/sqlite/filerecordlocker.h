@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recordlocker.h"
+#include "db/locks/recordlocker.h"
 
 // Row locks of the embedded backend: one file per lock in a folder beside the
 // database, held with an open-file-description lock (flock) so that the kernel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/dialect/sqlitedialect.h"
+#include "db/connection/serverclock.h"
 
 struct sqlite3;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/dialect/sqlitedialect.h"
+#include "db/connection/serverclock.h"
 
-#include <QSqlDatabase>
+struct sqlite3;
 
 struct StoredProcCall;
 
@@ -12,7 +12,7 @@ namespace jl::server {
 
 struct ProcedureContext
 {
-    QSqlDatabase &db;
+    sqlite3 *db;
     const ServerClock &clock;
     bool inTransaction;   // the caller already holds a transaction open
 };

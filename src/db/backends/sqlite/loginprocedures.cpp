@@ -1,8 +1,9 @@
 #include "loginprocedures.h"
 
-#include "loginpolicy.h"
-#include "passwordcheck.h"
+#include "loginrecords.h"
 #include "rawstatement.h"
+
+#include "db/server/passwordcheck.h"
 
 #include "db/errors.h"
 #include "db/platform.h"
@@ -10,17 +11,9 @@
 #include "db/server/storedproccall.h"
 #include "db/uniqueid.h"
 
-#include <QSqlDriver>
-#include <QSqlQuery>
-
 namespace jl::server {
 
 namespace {
-
-sqlite3 *handleOf(QSqlDatabase &db)
-{
-    return engineHandle(db, QStringLiteral("The login procedures"));
-}
 
 QDateTime nowOf(const ProcedureContext &context)
 {
@@ -166,7 +159,7 @@ LoginHistoryRow historyRow(StoredProcCall &call, const QDateTime &now, const QSt
 
 void loginProcedure(ProcedureContext &context, StoredProcCall &call)
 {
-    sqlite3 *db = handleOf(context.db);
+    sqlite3 *db = context.db;
     const QString userName = inText(call, "UserName").trimmed().toUpper();
     const QString password = inText(call, "Password");
     TParam &result = call.result();
@@ -184,7 +177,7 @@ void loginProcedure(ProcedureContext &context, StoredProcCall &call)
     // Read while holding the write lock: attempts are counted and timed in
     // the order they commit, on this one clock.
     const QDateTime now = nowOf(context);
-    const LoginPolicy policy = LoginPolicy::read(db);
+    const LoginPolicy policy = readLoginPolicy(db);
     const UserRow user = readUser(db, userName);
     if (!user.found)
         accepted = false;
@@ -263,7 +256,7 @@ void loginProcedure(ProcedureContext &context, StoredProcCall &call)
 
 void logoutProcedure(ProcedureContext &context, StoredProcCall &call)
 {
-    sqlite3 *db = handleOf(context.db);
+    sqlite3 *db = context.db;
     const QString key = inText(call, "LoginSessionKey").trimmed();
     TParam &result = call.result();
     result.setValue(0);
@@ -295,7 +288,7 @@ void logoutProcedure(ProcedureContext &context, StoredProcCall &call)
 
 void writeLoginHistoryProcedure(ProcedureContext &context, StoredProcCall &call)
 {
-    sqlite3 *db = handleOf(context.db);
+    sqlite3 *db = context.db;
     const QString userName = inText(call, "UserName").trimmed().toUpper();
     const bool success = inBool(call, "Success");
     const QString lockKey = inText(call, "LoginSessionKey").trimmed();
@@ -326,8 +319,8 @@ void writeLoginHistoryProcedure(ProcedureContext &context, StoredProcCall &call)
 
 void checkPasswordStrengthProcedure(ProcedureContext &context, StoredProcCall &call)
 {
-    sqlite3 *db = handleOf(context.db);
-    const QString problem = passwordStrengthProblem(LoginPolicy::read(db),
+    sqlite3 *db = context.db;
+    const QString problem = passwordStrengthProblem(readLoginPolicy(db),
                                                     inText(call, "UserName"),
                                                     inText(call, "Password"));
     setOut(call, "ErrorMessage", problem);

@@ -1,11 +1,11 @@
-#include "sqlitedialect.h"
+#include "sqlitefunctions.h"
 
-#include "tsqlfunctions.h"
+#include "db/dialect/tsqlfunctions.h"
 
 #include "db/errors.h"
 #include "db/schema/catalog.h"
 #include "db/serialdate.h"
-#include "db/server/passwordfunctions.h"
+#include "db/backends/sqlite/passwordfunctions.h"
 #include "db/uniqueid.h"
 
 #include <QDateTime>

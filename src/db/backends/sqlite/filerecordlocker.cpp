@@ -1,6 +1,6 @@
 #include "filerecordlocker.h"
 
-#include "lockerror.h"
+#include "db/locks/lockerror.h"
 
 #include "db/errors.h"
 
