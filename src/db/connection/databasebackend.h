@@ -37,11 +37,6 @@ public:
     // Runs a statement in the backend's language that returns no rows.
     void execute(const QString &sql) { prepare(sql)->run(); }
 
-    // A value read from the backend, in the program's form for a column of
-    // that type (the embedded engine returns serial days as numbers).
-    virtual QVariant fromBackend(const QVariant &raw,
-                                 std::optional<jl::schema::ColumnType> type) const = 0;
-
     virtual RecordLocker &recordLocker() = 0;
     // How long a statement waits for a lock another connection holds, in
     // milliseconds; 0 does not wait, -1 restores the backend's own default.

@@ -2,11 +2,11 @@
 
 #include "db/connection/databasebackend.h"
 #include "db/connection/qvsqldatabase.h"
+#include "db/connection/resultrows.h"
 #include "db/errors.h"
 #include "db/locks/recordlocker.h"
 #include "db/schema/catalog.h"
 #include "updatetable.h"
-
 
 #include <algorithm>
 
@@ -22,20 +22,15 @@ private:
     bool &m_flag;
 };
 
-FieldType typeOfValue(const QVariant &value)
+FieldType typeOfKind(jl::db::ValueKind kind)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
+    switch (kind) {
+    case jl::db::ValueKind::Integer:
         return FieldType::Integer;
-    case QMetaType::Double:
+    case jl::db::ValueKind::Real:
         return FieldType::Float;
-    case QMetaType::QByteArray:
+    case jl::db::ValueKind::Blob:
         return FieldType::Blob;
-    case QMetaType::Bool:
-        return FieldType::Bit;
-    case QMetaType::QDateTime:
-        return FieldType::DateTime;
     default:
         return FieldType::Text;
     }
@@ -73,23 +68,9 @@ void TQvDataSet::setConnection(TQvSQLDatabase *connection)
     // A closed connection ends its datasets and gives their locks back.
     if (connection) {
         connect(connection, &TQvSQLDatabase::beforeDisconnect, this, [this] { close(); });
-        connect(connection, &TQvSQLDatabase::beforeStatement, this, [this] {
-            if (!m_cursor)
-                return;
-            try {
-                fetchAll();
-            } catch (...) {
-                // The statement about to run reports the connection's trouble;
-                // this dataset keeps the rows it has.
-                m_cursor.reset();
-            }
-        });
         connect(connection, &TQvSQLDatabase::transactionEnded, this,
                 [this](bool committed) { transactionEnded(committed); });
-        connect(connection, &QObject::destroyed, this, [this] {
-            m_cursor.reset();
-            m_connection = nullptr;
-        });
+        connect(connection, &QObject::destroyed, this, [this] { m_connection = nullptr; });
     }
 }
 
@@ -113,10 +94,19 @@ void TQvDataSet::open()
         return;
     if (BeforeOpen)
         BeforeOpen(*this);
-    TQvSQLDatabase &connection = requireConnection();
-    m_cursor = openCursor();
-    buildFields(*m_cursor);
-    m_rows.clear();
+    requireConnection();
+    {
+        // The statement goes back to its connection (reset, holding no
+        // snapshot) once its rows are read.
+        jl::db::StatementHandle statement = openCursor();
+        buildFields(*statement);
+        try {
+            readRows(*statement);
+        } catch (...) {
+            m_store.clear();
+            throw;
+        }
+    }
     m_visible.clear();
     m_state = DataSetState::Browse;
     {
@@ -124,8 +114,6 @@ void TQvDataSet::open()
         fetchRows(m_pageSize);
         ensureFetched(0);  // a filter may have passed none of the first page
     }
-    if (!m_cursor || m_cursor->columnCount() == 0)
-        m_cursor.reset();
     m_current = m_visible.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_visible.empty();
@@ -142,8 +130,9 @@ void TQvDataSet::close()
     if (BeforeClose)
         BeforeClose(*this);
     m_state = DataSetState::Inactive;
-    m_cursor.reset();
-    m_rows.clear();
+    m_store.clear();
+    m_overrides.clear();
+    m_rowCount = 0;
     m_visible.clear();
     m_buffer.clear();
     m_current = -1;
@@ -240,59 +229,50 @@ void TQvDataSet::setFieldDefault(const QString &name, const QVariant &value)
 
 // ---------------------------------------------------------------- fetching
 
+// Views are bounded (every log view has a row limit), so the whole result is
+// read while the statement runs and no cursor stays open: an open cursor would
+// hold its connection on an old snapshot of a write-ahead log and make every
+// later statement on the connection wait for it. The rows are still handed out
+// a page at a time, as item models expect.
+void TQvDataSet::readRows(jl::db::ResultRows &rows)
+{
+    m_store.reset(int(m_fields.size()));
+    m_overrides.clear();
+    m_rowCount = 0;
+    std::vector<bool> trim(m_fields.size());
+    for (size_t c = 0; c < m_fields.size(); ++c)
+        trim[c] = m_options.TrimVarChar && m_fields[c]->dataType() == FieldType::Text;
+    while (rows.next()) {
+        if (!m_inferred.isEmpty()) {
+            // The first value of a column the schema does not know decides its type.
+            for (auto it = m_inferred.begin(); it != m_inferred.end();) {
+                const jl::db::ValueKind kind = rows.kind(*it);
+                if (kind == jl::db::ValueKind::Null) {
+                    ++it;
+                    continue;
+                }
+                TField &field = *m_fields[*it];
+                field.setType(typeOfKind(kind));
+                trim[*it] = m_options.TrimVarChar && field.dataType() == FieldType::Text;
+                it = m_inferred.erase(it);
+            }
+        }
+        m_store.append(rows, trim);
+    }
+    m_store.squeeze();
+}
+
 int TQvDataSet::fetchRows(int count)
 {
-    if (!m_cursor)
+    const int fetched = qMin(count, m_store.rowCount() - m_rowCount);
+    if (fetched <= 0)
         return 0;
-    if (!m_connection || !m_connection->connected())
-        throw EDatabaseError(QStringLiteral("%1: the connection is closed").arg(displayName()));
-    const DatabaseBackend &backend = m_connection->backend();
-    const int columns = int(m_fields.size());
-    std::vector<Row> fetched;
-    bool exhausted = false;
-    while (int(fetched.size()) < count) {
-        bool more = false;
-        try {
-            more = m_cursor->next();
-        } catch (...) {
-            m_cursor.reset();
-            throw;
-        }
-        if (!more) {
-            exhausted = true;
-            break;
-        }
-        Row row(columns);
-        for (int c = 0; c < columns; ++c) {
-            TField &field = *m_fields[c];
-            const bool inferred = m_inferred.contains(c);
-            QVariant value = backend.fromBackend(m_cursor->value(c),
-                                                 inferred ? std::nullopt
-                                                          : std::optional(field.dataType()));
-            if (inferred && !value.isNull()) {
-                // The first value of a column the schema does not know decides its type.
-                m_inferred.remove(c);
-                field.setType(typeOfValue(value));
-            }
-            if (m_options.TrimVarChar && field.dataType() == FieldType::Text
-                && value.metaType().id() == QMetaType::QString && !value.isNull()) {
-                value = trimRight(value.toString());
-            }
-            row[c] = std::move(value);
-        }
-        fetched.push_back(std::move(row));
-    }
-    if (exhausted)
-        m_cursor.reset();
-    if (fetched.empty())
-        return 0;
-
-    const int firstRow = int(m_rows.size());
+    const int firstRow = m_rowCount;
+    m_rowCount += fetched;
     std::vector<int> visible;
-    for (int i = 0; i < int(fetched.size()); ++i) {
-        m_rows.push_back(std::move(fetched[i]));
-        if (passesFilter(firstRow + i))
-            visible.push_back(firstRow + i);
+    for (int i = firstRow; i < firstRow + fetched; ++i) {
+        if (passesFilter(i))
+            visible.push_back(i);
     }
     if (!visible.empty()) {
         const int first = int(m_visible.size());
@@ -302,12 +282,12 @@ int TQvDataSet::fetchRows(int count)
         if (!m_opening)
             emit rowsAppended();
     }
-    return int(fetched.size());
+    return fetched;
 }
 
 bool TQvDataSet::ensureFetched(int visibleIndex)
 {
-    while (visibleIndex >= int(m_visible.size()) && m_cursor)
+    while (visibleIndex >= int(m_visible.size()) && canFetchMore())
         fetchRows(m_pageSize);
     return visibleIndex < int(m_visible.size());
 }
@@ -319,7 +299,7 @@ void TQvDataSet::fetchMore()
 
 void TQvDataSet::fetchAll()
 {
-    while (m_cursor)
+    while (canFetchMore())
         fetchRows(m_pageSize * 4);
 }
 
@@ -330,7 +310,31 @@ QVariant TQvDataSet::valueAt(int visibleRow, int fieldIndex) const
         return m_buffer.value(fieldIndex);
     if (visibleRow < 0 || visibleRow >= int(m_visible.size()))
         return {};
-    return m_rows[m_visible[visibleRow]].value(fieldIndex);
+    return rowValue(m_visible[visibleRow], fieldIndex);
+}
+
+QVariant TQvDataSet::rowValue(int rowIndex, int fieldIndex) const
+{
+    if (!m_overrides.isEmpty()) {
+        const auto it = m_overrides.constFind(rowIndex);
+        if (it != m_overrides.constEnd())
+            return it->value(fieldIndex);
+    }
+    if (rowIndex < 0 || rowIndex >= m_store.rowCount() || fieldIndex < 0
+        || fieldIndex >= m_store.columnCount())
+        return {};
+    return m_store.value(rowIndex, fieldIndex, m_fields[fieldIndex]->dataType());
+}
+
+TQvDataSet::Row TQvDataSet::rowValues(int rowIndex) const
+{
+    const auto it = m_overrides.constFind(rowIndex);
+    if (it != m_overrides.constEnd())
+        return *it;
+    Row row(int(m_fields.size()));
+    for (int c = 0; c < row.size(); ++c)
+        row[c] = rowValue(rowIndex, c);
+    return row;
 }
 
 // ---------------------------------------------------------------- filter
@@ -364,7 +368,7 @@ void TQvDataSet::rebuildVisible()
 {
     checkBrowse("Filter");
     m_visible.clear();
-    for (int i = 0; i < int(m_rows.size()); ++i) {
+    for (int i = 0; i < m_rowCount; ++i) {
         if (passesFilter(i))
             m_visible.push_back(i);
     }
@@ -386,13 +390,13 @@ bool TQvDataSet::isEmpty() const
     return m_visible.empty() && m_state != DataSetState::Insert;
 }
 
-const TQvDataSet::Row *TQvDataSet::currentRow() const
+int TQvDataSet::currentRowIndex() const
 {
     if (m_filtering)
-        return &m_rows[m_filterRow];
+        return m_filterRow;
     if (m_current < 0 || m_current >= int(m_visible.size()))
-        return nullptr;
-    return &m_rows[m_visible[m_current]];
+        return -1;
+    return m_visible[m_current];
 }
 
 void TQvDataSet::moveTo(int visibleIndex, bool notify)
@@ -503,9 +507,9 @@ bool TQvDataSet::locate(const QStringList &fieldNames, const QVariantList &value
     const Qt::CaseSensitivity cs = (options & int(LocateOption::CaseInsensitive))
                                        ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool partial = options & int(LocateOption::PartialKey);
-    auto matches = [&](const Row &row) {
+    auto matches = [&](int rowIndex) {
         for (size_t i = 0; i < fields.size(); ++i) {
-            const QVariant have = row.value(fields[i]->index());
+            const QVariant have = rowValue(rowIndex, fields[i]->index());
             const QVariant want = fields[i]->coerce(values.value(int(i)));
             if (have.isNull() || want.isNull()) {
                 if (have.isNull() != want.isNull())
@@ -526,7 +530,7 @@ bool TQvDataSet::locate(const QStringList &fieldNames, const QVariantList &value
     for (int i = 0;; ++i) {
         if (!ensureFetched(i))
             return false;
-        if (matches(m_rows[m_visible[i]])) {
+        if (matches(m_visible[i])) {
             m_bof = m_eof = false;
             moveTo(i);
             return true;
@@ -540,16 +544,16 @@ QVariant TQvDataSet::currentValue(int fieldIndex) const
 {
     if (!m_filtering && (m_state == DataSetState::Edit || m_state == DataSetState::Insert))
         return m_buffer.value(fieldIndex);
-    const Row *row = currentRow();
-    return row ? row->value(fieldIndex) : QVariant();
+    const int row = currentRowIndex();
+    return row < 0 ? QVariant() : rowValue(row, fieldIndex);
 }
 
 QVariant TQvDataSet::currentOldValue(int fieldIndex) const
 {
     if (m_state == DataSetState::Insert)
         return {};
-    const Row *row = currentRow();
-    return row ? row->value(fieldIndex) : QVariant();
+    const int row = currentRowIndex();
+    return row < 0 ? QVariant() : rowValue(row, fieldIndex);
 }
 
 void TQvDataSet::setCurrentValue(int fieldIndex, const QVariant &value)
@@ -577,7 +581,7 @@ void TQvDataSet::edit()
         append();
         return;
     }
-    if (!currentRow())
+    if (currentRowIndex() < 0)
         throw EDatabaseError(QStringLiteral("%1: no current record").arg(displayName()));
     if (BeforeEdit)
         BeforeEdit(*this);
@@ -589,7 +593,7 @@ void TQvDataSet::edit()
         unlockCurrentRecord();
         throw;
     }
-    m_buffer = *currentRow();
+    m_buffer = rowValues(currentRowIndex());
     m_changed = QVector<bool>(m_buffer.size(), false);
     m_modified = false;
     m_state = DataSetState::Edit;
@@ -641,14 +645,14 @@ void TQvDataSet::post()
     if (inserting) {
         writeInsert();
         keepPostUntilTransactionEnds(true);
-        m_rows.push_back(m_buffer);
-        m_visible.insert(m_visible.begin() + m_insertAt, int(m_rows.size()) - 1);
+        m_overrides.insert(m_rowCount, m_buffer);
+        m_visible.insert(m_visible.begin() + m_insertAt, m_rowCount++);
         m_current = m_insertAt;
     } else {
         if (m_modified)
             writeUpdate();
         keepPostUntilTransactionEnds(false);
-        m_rows[m_visible[m_current]] = m_buffer;
+        m_overrides.insert(m_visible[m_current], m_buffer);
         unlockCurrentRecord();
     }
     m_state = DataSetState::Browse;
@@ -686,7 +690,7 @@ void TQvDataSet::cancel()
 void TQvDataSet::remove()
 {
     checkBrowse("Delete");
-    if (isEmpty() || !currentRow())
+    if (isEmpty() || currentRowIndex() < 0)
         throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty "
                                             "dataset").arg(displayName()));
     if (m_readOnly)
@@ -854,16 +858,17 @@ void TQvDataSet::refreshCurrentRecord()
     });
     if (!query->next())
         throw EDatabaseError(QStringLiteral("Refresh failed. Found 0 records."));
-    Row &row = m_rows[m_visible[m_current]];
-    const DatabaseBackend &backend = connection.backend();
+    Row row = rowValues(m_visible[m_current]);
     for (int i = 0; i < columns.size(); ++i) {
         TField &f = fieldByName(columns[i]);
-        QVariant value = backend.fromBackend(query->value(i), f.dataType());
+        QVariant value = jl::db::valueOfCell(query->kind(i), query->integer(i), query->real(i),
+                                             query->bytes(i), f.dataType());
         if (m_options.TrimVarChar && f.dataType() == FieldType::Text
             && value.metaType().id() == QMetaType::QString && !value.isNull())
             value = trimRight(value.toString());
         row[f.index()] = value;
     }
+    m_overrides.insert(m_visible[m_current], row);
     emit rowChanged(m_current);
 }
 
@@ -931,8 +936,8 @@ void TQvDataSet::keepPostUntilTransactionEnds(bool inserting)
         return;
     TransactionPost post{m_state,
                          !m_editBeganInTransaction,
-                         inserting ? int(m_rows.size()) : m_visible[m_current],
-                         inserting ? Row() : m_rows[m_visible[m_current]],
+                         inserting ? m_rowCount : m_visible[m_current],
+                         inserting ? Row() : rowValues(m_visible[m_current]),
                          m_buffer,
                          m_changed,
                          m_modified,
@@ -989,7 +994,7 @@ void TQvDataSet::undoPostsOfTransaction()
     for (auto it = m_transactionPosts.rbegin(); it != m_transactionPosts.rend(); ++it) {
         const int position = visiblePositionOf(it->rowIndex);
         if (it->state == DataSetState::Edit) {
-            m_rows[it->rowIndex] = it->oldRow;
+            m_overrides.insert(it->rowIndex, it->oldRow);
             if (position >= 0)
                 emit rowChanged(position);
             continue;
@@ -999,8 +1004,10 @@ void TQvDataSet::undoPostsOfTransaction()
             m_visible.erase(m_visible.begin() + position);
             emit rowRemoved();
         }
-        if (it->rowIndex == int(m_rows.size()) - 1)
-            m_rows.pop_back();
+        if (it->rowIndex == m_rowCount - 1) {
+            m_overrides.remove(it->rowIndex);
+            --m_rowCount;
+        }
     }
 
     const TransactionPost &first = m_transactionPosts.front();

@@ -2,9 +2,11 @@
 
 #include "field.h"
 #include "param.h"
+#include "rowstore.h"
 
 #include "db/connection/statement.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -120,7 +122,7 @@ public:
 
     // --- paging, for item models
     int fetchedCount() const { return int(m_visible.size()); }
-    bool canFetchMore() const { return m_cursor != nullptr; }
+    bool canFetchMore() const { return m_rowCount < m_store.rowCount(); }
     void fetchMore();
     void fetchAll();
     QVariant valueAt(int visibleRow, int fieldIndex) const;
@@ -162,9 +164,13 @@ private:
     QVariant currentValue(int fieldIndex) const;
     QVariant currentOldValue(int fieldIndex) const;
     void setCurrentValue(int fieldIndex, const QVariant &value);
-    const Row *currentRow() const;
+    // The row index of the current row (or of the row the filter reads); -1 for none.
+    int currentRowIndex() const;
+    QVariant rowValue(int rowIndex, int fieldIndex) const;
+    Row rowValues(int rowIndex) const;
 
     void buildFields(const jl::db::ResultRows &rows);
+    void readRows(jl::db::ResultRows &rows);
     int fetchRows(int count);
     bool ensureFetched(int visibleIndex);
     void rebuildVisible();
@@ -193,7 +199,12 @@ private:
     QHash<QString, FieldType> m_declaredTypes;
     QSet<int> m_inferred;              // fields typed by their first value
     QHash<QString, QVariant> m_defaults;
-    std::vector<Row> m_rows;
+    // Rows by row index: those the statement returned, held in m_store and
+    // handed out m_pageSize at a time, then rows inserted here. A row edited,
+    // refreshed or inserted here lives in m_overrides with its typed values.
+    jl::db::RowStore m_store;
+    QHash<int, Row> m_overrides;
+    int m_rowCount = 0;                // rows handed out, inserted ones included
     std::vector<int> m_visible;        // visible position -> row index
     int m_current = -1;                // visible position
     bool m_eof = true;
@@ -202,7 +213,6 @@ private:
     QVector<bool> m_changed;
     bool m_modified = false;
     int m_insertAt = -1;
-    jl::db::StatementHandle m_cursor;
     int m_pageSize = 500;
     bool m_readOnly = false;
     QString m_updatingTable;
@@ -218,7 +228,7 @@ private:
     {
         DataSetState state;            // Edit or Insert, before the post
         bool editBeganBefore;          // the edit or insert predates the transaction
-        int rowIndex;                  // in m_rows
+        int rowIndex;
         Row oldRow;                    // the row as it was, for an edit
         Row buffer;
         QVector<bool> changed;

@@ -123,27 +123,6 @@ void SqliteBackend::setLockTimeout(int milliseconds)
         sqlite3_busy_timeout(db, milliseconds < 0 ? kDefaultBusyTimeoutMs : milliseconds);
 }
 
-QVariant SqliteBackend::fromBackend(const QVariant &raw,
-                                    std::optional<jl::schema::ColumnType> type) const
-{
-    if (raw.isNull() || !type)
-        return raw;
-    const int id = raw.metaType().id();
-    const bool numeric = id == QMetaType::Double || id == QMetaType::LongLong
-                         || id == QMetaType::Int;
-    switch (*type) {
-    case jl::schema::ColumnType::DateTime:
-        return numeric ? QVariant(jl::serialdate::toDateTime(raw.toDouble())) : raw;
-    case jl::schema::ColumnType::Bit: {
-        // Only 0 and 1 are flags; anything else is passed on as it is.
-        const qint64 n = numeric ? raw.toLongLong() : -1;
-        return (n == 0 || n == 1) ? QVariant(n == 1) : raw;
-    }
-    default:
-        return raw;
-    }
-}
-
 void SqliteBackend::setStatementTimeLimit(std::chrono::milliseconds limit)
 {
     m_timeLimit.limit = limit;

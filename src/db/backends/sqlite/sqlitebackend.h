@@ -21,8 +21,6 @@ public:
     QString location() const override { return m_file; }
     bool hasTable(const QString &name) override;
     jl::db::StatementHandle prepare(const QString &sql) override;
-    QVariant fromBackend(const QVariant &raw,
-                         std::optional<jl::schema::ColumnType> type) const override;
     RecordLocker &recordLocker() override;
     // The busy timeout of the connection.
     void setLockTimeout(int milliseconds) override;
