@@ -343,6 +343,13 @@ TEST_F(DialectSqlite, TopLimitsItsOwnSelect)
     EXPECT_EQ(rows(QStringLiteral("SELECT TOP :n a FROM t ORDER BY a"),
                    {{QStringLiteral("n"), 3}}).size(),
               3);
+
+    // A name search in one member puts text before the next member's TOP.
+    rows(QStringLiteral("CREATE TABLE s (LNAME TEXT COLLATE TSQL_CI)"));
+    rows(QStringLiteral("INSERT INTO s VALUES ('Smith'), ('Adams'), ('Baker'), ('Cole')"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT TOP 1 LNAME FROM s WHERE LNAME LIKE 'SMI%' UNION "
+                                  "SELECT TOP 2 LNAME FROM s WHERE LNAME < 'S'")).size(),
+              3);
 }
 
 TEST_F(DialectSqlite, OrderByRewriteRuns)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tsqlerrors.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +13,5 @@ namespace jl::dialect {
 // statements comes back as one text per statement, in order.
 // Throws ETranslationError naming the first construct it cannot express.
 QStringList translateForSqlite(const QString &tsql, const jl::schema::Catalog &catalog);
-
-// The user-facing message for a construct the embedded engine cannot run.
-QString untranslatableMessage(const QString &construct, const QString &statement);
 
 } // namespace jl::dialect
