@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using jl::admin::AdminConnection;
@@ -202,7 +203,7 @@ TEST_F(SchemaBuilder, VersionFourWatchesGetTheirCellAndLatestCheck)
 
     createOrMigrateSchema(db());
 
-    EXPECT_EQ(schemaVersion(db()), 5);
+    EXPECT_EQ(schemaVersion(db()), currentSchema().version);
     EXPECT_TRUE(jl::admin::missingSchemaObjects(db()).isEmpty());
     auto derived = [&](const char *watch) {
         return scalar(QStringLiteral("SELECT COALESCE(BookCellKey, '-') || '/' || "
@@ -219,6 +220,66 @@ TEST_F(SchemaBuilder, VersionFourWatchesGetTheirCellAndLatestCheck)
     exec(QStringLiteral("DELETE FROM JBLOG WHERE JAILLOGNO = '2'"));
     EXPECT_EQ(derived("W1"), QStringLiteral("C9/100.5"));
     EXPECT_EQ(derived("W2"), QStringLiteral("C2/101.25"));
+}
+
+// Version 6 added the name search's index of bookings and history, and put
+// the supervisor flag and log number into the activity index; a version 5
+// file gets them, its rows found as before.
+TEST_F(SchemaBuilder, VersionFiveIndexesGetTheirNewColumns)
+{
+    const struct
+    {
+        const char *index;
+        QStringList before; // the index of version 5; empty: none
+        QStringList added;
+    } cases[] = {
+        {"IX_JAILBOOK_NameSearch", {}, {"LNAME", "FNAME", "MNAME", "BOOKNO"}},
+        {"IX_JBHISTO_NameSearch", {}, {"LNAME", "FNAME", "MNAME", "BOOKNO"}},
+        {"IX_JBLOG_ActivityLog", {"FACICODE", "DOORMSCODE", "EntryDateTime"},
+         {"SupervisorLog", "JAILLOGNO"}},
+    };
+    Schema five = currentSchema();
+    five.version = 5;
+    for (Table &table : five.tables) {
+        for (const auto &c : cases) {
+            const auto it = std::find_if(table.indexes.begin(), table.indexes.end(),
+                                         [&](const Index &i) { return i.name == c.index; });
+            if (it == table.indexes.end())
+                continue;
+            if (c.before.isEmpty())
+                table.indexes.erase(it);
+            else
+                it->columns = c.before;
+        }
+    }
+    createOrMigrateSchema(db(), five);
+    exec(QStringLiteral("INSERT INTO JAILBOOK (BOOKNO, LNAME) VALUES ('B1', 'SMITH'), "
+                        "('B2', 'JONES')"));
+    exec(QStringLiteral("INSERT INTO JBHISTO (BOOKNO, LNAME) VALUES ('H1', 'smithers')"));
+    exec(QStringLiteral("INSERT INTO JBLOG (JAILLOGNO, FACICODE, DOORMSCODE, EntryDateTime) "
+                        "VALUES ('1', 'F', 'A', 10), ('2', 'F', 'A', 20)"));
+    for (const auto &c : cases)
+        ASSERT_FALSE(indexSql(QLatin1String(c.index)).contains(c.added.last())) << c.index;
+
+    createOrMigrateSchema(db());
+
+    EXPECT_EQ(schemaVersion(db()), currentSchema().version);
+    for (const auto &c : cases) {
+        const QString sql = indexSql(QLatin1String(c.index));
+        for (const QString &column : c.before + c.added)
+            EXPECT_TRUE(sql.contains(QLatin1Char('"') + column + QLatin1Char('"')))
+                << c.index << " lacks " << column.toStdString() << ": " << sql.toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(BOOKNO) FROM (SELECT BOOKNO FROM "
+                                    "JAILBOOK WHERE LNAME LIKE 'smi%' UNION ALL SELECT BOOKNO "
+                                    "FROM JBHISTO WHERE LNAME LIKE 'SMI%' ORDER BY 1)"))
+                  .toString(),
+              QStringLiteral("B1,H1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(JAILLOGNO) FROM (SELECT JAILLOGNO "
+                                    "FROM JBLOG WHERE FACICODE = 'f' AND DOORMSCODE = 'a' AND "
+                                    "WatchLogFKey = '' ORDER BY EntryDateTime DESC)"))
+                  .toString(),
+              QStringLiteral("2,1"));
 }
 
 TEST_F(SchemaBuilder, MigratesToANewerDefinition)
@@ -398,19 +459,26 @@ const char *const kLargeJailStatistics[][3] = {
     {"JL_JB_XREF", "sqlite_autoindex_JL_JB_XREF_1", "226096 1"},
 };
 
+// The search frame's inmate name search on the activity view, as it builds it.
+const char *const kNameSearch =
+    "SELECT TOP 1000 JAILLOGNO FROM JBLOG a (ReadUncommitted) WHERE "
+    "((JailLogNo = ANY (SELECT JailogNo FROM (SELECT x.JailogNo, b.BookNo, b.LName, b.FName, "
+    "b.MName FROM JailBook b, JL_JB_XRef x (readuncommitted) WHERE b.BookNo = x.BookNo UNION "
+    "SELECT x.JailogNo, bh.BookNo, bh.LName, bh.FName, bh.MName FROM JBHisto bh, JL_JB_XREF x "
+    "(readuncommitted) WHERE bh.BookNo = X.BookNo) a WHERE ((LName LIKE 'SMI%'))))) "
+    "AND WatchLogFKey = '' AND ((SupervisorLog = 0) or (SupervisorLog is null)) "
+    "AND DOORMSCODE = 'A' AND FACICODE = 'F' ORDER BY EntryDateTime DESC";
+
 const PlanCase kLargeJailPlans[] = {
     // The entry numbers of the inmates found are few: look them up, do not
     // read the dorm's whole log.
-    {"NameSearchInADorm",
-     "SELECT TOP 1000 JAILLOGNO FROM JBLOG a (ReadUncommitted) WHERE "
-     "((JailLogNo = ANY (SELECT JailogNo FROM (SELECT x.JailogNo, b.LName FROM JailBook b, "
-     "JL_JB_XRef x (readuncommitted) WHERE b.BookNo = x.BookNo UNION SELECT x.JailogNo, "
-     "bh.LName FROM JBHisto bh, JL_JB_XREF x (readuncommitted) WHERE bh.BookNo = X.BookNo) a "
-     "WHERE ((LName LIKE 'SMI%'))))) "
-     "AND WatchLogFKey = '' AND ((SupervisorLog = 0) or (SupervisorLog is null)) "
-     "AND DOORMSCODE = 'A' AND FACICODE = 'F' ORDER BY EntryDateTime DESC",
+    {"NameSearchInADorm", kNameSearch,
      // by its key or by the dorm's index of numbers, one entry per number found
      "JAILLOGNO=?)"},
+    // The bookings of a name prefix and their numbers come from the name index
+    // alone, in the current bookings and in the history.
+    {"NameSearchBookings", kNameSearch, "SEARCH b USING COVERING INDEX IX_JAILBOOK_NameSearch"},
+    {"NameSearchHistory", kNameSearch, "SEARCH bh USING COVERING INDEX IX_JBHISTO_NameSearch"},
     // The grids' first order, log number newest first: read in index order, no sort.
     {"ActivityAllByNumber",
      "SELECT TOP 1000 JAILLOGNO FROM JBLOG a (ReadUncommitted) WHERE 1 = 1 "

@@ -50,10 +50,13 @@ Table logEntries()
         index(name, QStringLiteral("DormEntry"),
               {QStringLiteral("FACICODE"), QStringLiteral("DOORMSCODE"),
                QStringLiteral("EntryDateTime")}),
-        // Activity view: one dorm, newest first; and within a time window.
+        // Activity view: one dorm, newest first. The log number and the
+        // supervisor flag let a search walk the dorm newest first and test each
+        // entry from the index alone, reading only the rows it keeps.
         partialIndex(name, QStringLiteral("ActivityLog"),
                      {QStringLiteral("FACICODE"), QStringLiteral("DOORMSCODE"),
-                      QStringLiteral("EntryDateTime")}, notWatch),
+                      QStringLiteral("EntryDateTime"), QStringLiteral("SupervisorLog"),
+                      QStringLiteral("JAILLOGNO")}, notWatch),
         // The grids' first order: log number, newest first ("All" reads 1000).
         partialIndex(name, QStringLiteral("ActivityByNumber"),
                      {QStringLiteral("FACICODE"), QStringLiteral("DOORMSCODE"),
@@ -140,6 +143,13 @@ Table bookings(const QString &name)
         index(name, QStringLiteral("UNIQUEKEY"), {QStringLiteral("UNIQUEKEY")}, true),
         index(name, QStringLiteral("LNAME"),
               {QStringLiteral("LNAME"), QStringLiteral("FNAME"), QStringLiteral("MNAME")}),
+        // The name search lists the bookings of a name prefix with their
+        // numbers from the index alone: a one-letter prefix holds thousands of
+        // bookings, each row elsewhere in the table. The index above stays as
+        // the order the booking lookups offer.
+        index(name, QStringLiteral("NameSearch"),
+              {QStringLiteral("LNAME"), QStringLiteral("FNAME"), QStringLiteral("MNAME"),
+               QStringLiteral("BOOKNO")}),
         index(name, QStringLiteral("FNAME"), {QStringLiteral("FNAME")}),
         index(name, QStringLiteral("MNAME"), {QStringLiteral("MNAME")}),
         index(name, QStringLiteral("TVRAID"), {QStringLiteral("TVRAID")}),

@@ -32,8 +32,9 @@ const Schema &currentSchema()
     static const Schema schema = [] {
         Schema s;
         // 4: the lockout counter and lock time of Users; 5: a watch's cell and
-        // latest check on its row, with the triggers that keep them
-        s.version = 5;
+        // latest check on its row, with the triggers that keep them; 6: the name
+        // search's index of bookings, log numbers in the activity index
+        s.version = 6;
         def::addJailTables(s);
         def::addConfigurationTables(s);
         def::addCodeTables(s);
