@@ -75,15 +75,28 @@ void RowStore::reset(int columnCount)
     m_cells.clear();
     m_kinds.clear();
     m_arena.clear();
-    if (columnCount == 0) {
-        m_cells.shrink_to_fit();
-        m_kinds.shrink_to_fit();
-        m_arena.shrink_to_fit();
+    // A view refreshed again and again reuses its room: memory the allocator
+    // handed back to the system costs a page fault per page to get again.
+    // Room beyond what a bounded view needs is given back.
+    if (memoryReserved() > kKeptBytes) {
+        m_cells = {};
+        m_kinds = {};
+        m_arena = {};
     }
+}
+
+qsizetype RowStore::memoryReserved() const
+{
+    return qsizetype(m_cells.capacity() * sizeof(Cell) + m_kinds.capacity() + m_arena.capacity());
 }
 
 void RowStore::append(const ResultRows &rows, const std::vector<bool> &trimText)
 {
+    if (m_cells.capacity() == 0) {
+        m_cells.reserve(size_t(kFirstRows) * size_t(m_columnCount));
+        m_kinds.reserve(size_t(kFirstRows) * size_t(m_columnCount));
+        m_arena.reserve(kFirstRows * 256);
+    }
     for (int c = 0; c < m_columnCount; ++c) {
         const ValueKind kind = rows.kind(c);
         Cell cell{};
@@ -117,6 +130,9 @@ void RowStore::append(const ResultRows &rows, const std::vector<bool> &trimText)
 
 void RowStore::squeeze()
 {
+    // Only a result far larger than a view is worth copying into less room.
+    if (memoryReserved() <= kKeptBytes)
+        return;
     m_cells.shrink_to_fit();
     m_kinds.shrink_to_fit();
     m_arena.shrink_to_fit();

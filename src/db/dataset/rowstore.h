@@ -40,8 +40,14 @@ public:
 
     // Bytes held for the rows, arena included.
     qsizetype memoryUsed() const;
+    // Bytes reserved, used or not.
+    qsizetype memoryReserved() const;
 
 private:
+    // Room kept between statements: a log view of 1000 rows and its text.
+    static constexpr qsizetype kKeptBytes = 2 * 1024 * 1024;
+    static constexpr int kFirstRows = 256;
+
     union Cell {
         qint64 integer;
         double real;

@@ -10,17 +10,6 @@
 
 namespace {
 
-// A short-lived connection of its own on the settings file's connection string.
-std::unique_ptr<TQvSQLDatabase> lookupConnection(const QString &connectionString)
-{
-    auto db = std::make_unique<TQvSQLDatabase>();
-    db->setConnectString(connectionString);
-    db->setLoginPrompt(false);
-    db->options().DefaultLockTimeout = -1;
-    db->open();
-    return db;
-}
-
 // Opens the lookup; a database without ConnectLib is the installation's
 // mistake (a wrong or empty file), not a failing statement.
 void openLookup(TQvSQLDatabase &db, TQvMSQuery &query, const QString &settingsFile)
@@ -41,6 +30,40 @@ void openLookup(TQvSQLDatabase &db, TQvMSQuery &query, const QString &settingsFi
 
 } // namespace
 
+TQvConfigInfo::~TQvConfigInfo() = default;
+
+TQvSQLDatabase &TQvConfigInfo::lookupConnection() const
+{
+    const QString connectionString = this->connectionString();
+    if (!m_lookup || m_lookupString != connectionString) {
+        m_lookup.reset();
+        auto db = std::make_unique<TQvSQLDatabase>();
+        db->setConnectString(connectionString);
+        db->setLoginPrompt(false);
+        db->options().DefaultLockTimeout = -1;
+        db->open();
+        m_lookup = std::move(db);
+        m_lookupString = connectionString;
+    }
+    return *m_lookup;
+}
+
+// Runs a lookup on the lookup connection; after any failure the next lookup
+// opens the file afresh, so a replaced or repaired file is seen.
+template <typename Read>
+auto TQvConfigInfo::lookup(Read read) const
+{
+    try {
+        TQvSQLDatabase &db = lookupConnection();
+        auto query = db.CreateDataSet();
+        query->setReadOnly(true);
+        return read(db, *query);
+    } catch (...) {
+        m_lookup.reset();
+        throw;
+    }
+}
+
 std::unique_ptr<TQvConfigInfo> TQvConfigInfo::forSettingsFile(const QString &settingsFile)
 {
     auto config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
@@ -56,29 +79,28 @@ QString TQvConfigInfo::LookupProgramValue(const QString &programId, const QStrin
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!plainName.match(field).hasMatch())
         throw EQvError(QStringLiteral("Invalid ConnectLib column name '%1'").arg(field));
-    auto db = lookupConnection(connectionString());
-    auto query = db->CreateDataSet();
-    query->setReadOnly(true);
-    query->setSQLText(QStringLiteral("SELECT ") + field + QStringLiteral(", UseInitial ")
-                      + QStringLiteral("FROM ConnectLib (readuncommitted) WHERE ProgramID = ")
-                      + jl::sql::quotedString(programId));
-    openLookup(*db, *query, tessarynIni());
-    if (query->isEmpty())
-        return QString();
-    if (query->fieldByName(QStringLiteral("UseInitial")).asBoolean())
-        return defaultValue;
-    return query->fields(0).asString();
+    return lookup([&](TQvSQLDatabase &db, TQvMSQuery &query) {
+        query.setSQLText(QStringLiteral("SELECT ") + field + QStringLiteral(", UseInitial ")
+                         + QStringLiteral("FROM ConnectLib (readuncommitted) WHERE ProgramID = ")
+                         + jl::sql::quotedString(programId));
+        openLookup(db, query, tessarynIni());
+        if (query.isEmpty())
+            return QString();
+        if (query.fieldByName(QStringLiteral("UseInitial")).asBoolean())
+            return defaultValue;
+        return query.fields(0).asString();
+    });
 }
 
 void TQvConfigInfo::GetProgramList(QStringList &programs) const
 {
-    auto db = lookupConnection(connectionString());
-    auto query = db->CreateDataSet();
-    query->setReadOnly(true);
-    query->setSQLText(QStringLiteral(
-        "SELECT ProgramID FROM ConnectLib (readuncommitted) ORDER BY ProgramID"));
-    openLookup(*db, *query, tessarynIni());
-    programs.clear();
-    for (query->first(); !query->eof(); query->next())
-        programs << query->fields(0).asString();
+    lookup([&](TQvSQLDatabase &db, TQvMSQuery &query) {
+        query.setSQLText(QStringLiteral(
+            "SELECT ProgramID FROM ConnectLib (readuncommitted) ORDER BY ProgramID"));
+        openLookup(db, query, tessarynIni());
+        programs.clear();
+        for (query.first(); !query.eof(); query.next())
+            programs << query.fields(0).asString();
+        return 0;
+    });
 }

@@ -2,6 +2,8 @@
 
 #include "qvcustomconfiginfo.h"
 
+#include "db/connection/qvsqldatabase.h"
+
 #include <memory>
 
 // Per-program values read from the ConnectLib table of the database that the
@@ -14,7 +16,20 @@ public:
     // An instance on a given settings file instead of the searched one.
     static std::unique_ptr<TQvConfigInfo> forSettingsFile(const QString &settingsFile);
 
+    ~TQvConfigInfo() override;
+
     void GetProgramList(QStringList &programs) const override;
     QString LookupProgramValue(const QString &programId, const QString &field,
                                const QString &defaultValue) const override;
+
+private:
+    // Every connection of the program looks its connection string up here
+    // when it opens; one idle connection for the lookups spares each of them
+    // opening the file and reading its schema again.
+    TQvSQLDatabase &lookupConnection() const;
+    template <typename Read>
+    auto lookup(Read read) const;
+
+    mutable std::unique_ptr<TQvSQLDatabase> m_lookup;
+    mutable QString m_lookupString;
 };
