@@ -171,23 +171,39 @@ void TQvDataSet::buildFields(const jl::db::ResultRows &rows)
     m_fields.clear();
     m_inferred.clear();
     const auto &catalog = jl::schema::Catalog::instance();
-    // A column of the statement's own table is typed by that table first; the
-    // same name can mean another type elsewhere.
-    const jl::schema::Table *own = catalog.table(updatingTable());
-    for (int i = 0; i < rows.columnCount(); ++i) {
-        const QString name = rows.columnName(i);
-        FieldType type = FieldType::Text;
-        const jl::schema::Column *ownColumn = own ? own->column(name) : nullptr;
-        if (m_declaredTypes.contains(name.toUpper()))
-            type = m_declaredTypes.value(name.toUpper());
-        else if (ownColumn)
-            type = ownColumn->type;
-        else if (auto t = catalog.columnType(name))
-            type = *t;
-        else
+    const QString table = updatingTable();
+    QStringList names;
+    names.reserve(rows.columnCount());
+    for (int i = 0; i < rows.columnCount(); ++i)
+        names << rows.columnName(i);
+    // A view refreshed again has the same columns: its typing is kept.
+    if (names != m_fieldPlanNames || table != m_fieldPlanTable) {
+        m_fieldPlan.clear();
+        // A column of the statement's own table is typed by that table first;
+        // the same name can mean another type elsewhere.
+        const jl::schema::Table *own = catalog.table(table);
+        for (const QString &name : std::as_const(names)) {
+            FieldPlan plan{FieldType::Text, catalog.columnWidth(name), false};
+            const jl::schema::Column *ownColumn = own ? own->column(name) : nullptr;
+            const auto declared = m_declaredTypes.constFind(name.toUpper());
+            if (declared != m_declaredTypes.constEnd())
+                plan.type = *declared;
+            else if (ownColumn)
+                plan.type = ownColumn->type;
+            else if (auto t = catalog.columnType(name))
+                plan.type = *t;
+            else
+                plan.inferred = true;
+            m_fieldPlan.push_back(plan);
+        }
+        m_fieldPlanNames = names;
+        m_fieldPlanTable = table;
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        const FieldPlan &plan = m_fieldPlan[size_t(i)];
+        if (plan.inferred)
             m_inferred.insert(i);
-        m_fields.push_back(std::make_unique<TField>(this, i, name, type,
-                                                    catalog.columnWidth(name)));
+        m_fields.push_back(std::make_unique<TField>(this, i, names[i], plan.type, plan.width));
     }
 }
 
@@ -218,6 +234,7 @@ QStringList TQvDataSet::fieldNames() const
 void TQvDataSet::setFieldType(const QString &name, FieldType type)
 {
     m_declaredTypes.insert(name.toUpper(), type);
+    m_fieldPlanNames.clear();
     if (TField *f = findField(name))
         f->setType(type);
 }
@@ -724,7 +741,14 @@ QString TQvDataSet::updatingTable() const
 {
     if (!m_updatingTable.isEmpty())
         return m_updatingTable;
-    return jl::sql::updateTableOf(statementForUpdateTable());
+    // Reading the table from the statement is a parse; a view refreshed again
+    // has the same statement.
+    const QString statement = statementForUpdateTable();
+    if (statement != m_derivedTableOf) {
+        m_derivedTable = jl::sql::updateTableOf(statement);
+        m_derivedTableOf = statement;
+    }
+    return m_derivedTable;
 }
 
 QStringList TQvDataSet::keyFields() const

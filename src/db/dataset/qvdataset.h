@@ -198,6 +198,19 @@ private:
     std::vector<std::unique_ptr<TField>> m_fields;
     QHash<QString, FieldType> m_declaredTypes;
     QSet<int> m_inferred;              // fields typed by their first value
+    // How the columns of the last statement were typed, kept while its
+    // columns and update table stay the same.
+    struct FieldPlan
+    {
+        FieldType type;
+        int width;
+        bool inferred;
+    };
+    std::vector<FieldPlan> m_fieldPlan;
+    QStringList m_fieldPlanNames;
+    QString m_fieldPlanTable;
+    mutable QString m_derivedTableOf; // the statement m_derivedTable was read from
+    mutable QString m_derivedTable;
     QHash<QString, QVariant> m_defaults;
     // Rows by row index: those the statement returned, held in m_store and
     // handed out m_pageSize at a time, then rows inserted here. A row edited,

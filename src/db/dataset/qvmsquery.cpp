@@ -131,12 +131,25 @@ void TQvCustomMSQuery::rebuildParams()
 
 QString TQvCustomMSQuery::finalSQL() const
 {
-    if (!m_hasCondition)
-        return jl::sql::expandMacros(templateText(), m_macros);
-    // One pass puts the condition in; its text is never scanned for macros.
-    QHash<QString, QString> macros = m_macros;
-    macros.insert(kConditionName.toUpper(), m_condition);
-    return jl::sql::expandMacros(templateText(), macros);
+    // A view refreshed again expands the same text: comparing the parts is
+    // cheaper than expanding them (macros can change through macroByName, so
+    // they are compared, not tracked).
+    FinalText &cached = m_finalText;
+    if (cached.valid && cached.lines == m_sql && cached.macros == m_macros
+        && cached.hasCondition == m_hasCondition && cached.condition == m_condition) {
+        return cached.text;
+    }
+    QString text;
+    if (!m_hasCondition) {
+        text = jl::sql::expandMacros(templateText(), m_macros);
+    } else {
+        // One pass puts the condition in; its text is never scanned for macros.
+        QHash<QString, QString> macros = m_macros;
+        macros.insert(kConditionName.toUpper(), m_condition);
+        text = jl::sql::expandMacros(templateText(), macros);
+    }
+    cached = {true, m_sql, m_macros, m_hasCondition, m_condition, text};
+    return text;
 }
 
 jl::db::StatementHandle TQvCustomMSQuery::run()

@@ -67,6 +67,16 @@ private:
     TParams m_params;
     QHash<QString, QString> m_macros;
     int m_rowsAffected = 0;
+    struct FinalText
+    {
+        bool valid = false;
+        QStringList lines;
+        QHash<QString, QString> macros;
+        bool hasCondition = false;
+        QString condition;
+        QString text;
+    };
+    mutable FinalText m_finalText;
 };
 
 // The plain query. Its index and table properties are kept only to recognise
