@@ -23,7 +23,10 @@ constexpr int kBusyTimeoutMs = 5000;
 EngineConnection::EngineConnection(const QString &databaseFile, const ServerClock *clock)
 {
     const QByteArray path = databaseFile.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // Opened as the program opens its connections.
+    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
         const std::string message = "The engine cannot open '" + path.toStdString()
                                     + "': " + sqlite3_errmsg(m_db);
         sqlite3_close(m_db);

@@ -113,6 +113,47 @@ TEST(ConnectionStatement, ACachedStatementForgetsItsParametersAndRows)
     EXPECT_EQ(again->integer(1), 1);
 }
 
+// A statement taken again keeps its compiled form and the values still bound
+// to it, but what each use reads is what that use bound, and nothing else.
+TEST(ConnectionStatement, EachUseReadsWhatItBound)
+{
+    TempDatabase temp(kRows);
+    auto db = temp.connect();
+    DatabaseBackend &backend = db->backend();
+    const QString sql = QStringLiteral("SELECT ?1, ?2 FROM Doc WHERE Id = 1");
+    const struct
+    {
+        QVariant first; // invalid: left unbound
+        QVariant second;
+        const char *expected;
+    } uses[] = {
+        {QStringLiteral("A"), 7, "A|7"},
+        {QStringLiteral("A"), 7, "A|7"},
+        {QStringLiteral("B"), 7, "B|7"},
+        {QVariant(), 7, "null|7"},
+        {QStringLiteral("B"), QVariant(), "B|null"},
+        {QStringLiteral("B"), 7.5, "B|7.5"},
+        {QByteArray("B"), 7.5, "B|7.5"},
+    };
+    for (const auto &use : uses) {
+        const auto statement = backend.prepare(sql);
+        const QVariant values[] = {use.first, use.second};
+        for (int i = 0; i < 2; ++i) {
+            if (values[i].isValid())
+                statement->bind(i + 1, values[i]);
+        }
+        statement->run();
+        ASSERT_TRUE(statement->next());
+        QStringList read;
+        for (int i = 0; i < 2; ++i) {
+            read << (statement->kind(i) == jl::db::ValueKind::Null
+                         ? QStringLiteral("null")
+                         : QString::fromUtf8(statement->bytes(i).toByteArray()));
+        }
+        EXPECT_EQ(read.join('|'), QString::fromLatin1(use.expected));
+    }
+}
+
 // The values of a row as the engine stores them, and the program's forms of them.
 TEST(ConnectionStatement, ValuesComeBackInTheEnginesKinds)
 {

@@ -112,6 +112,32 @@ TEST(DialectSqlText, ParameterNamesInOrderOnce)
               (QStringList{QStringLiteral("FACICODE"), QStringLiteral("DormCode")}));
 }
 
+// Decides whether a statement reads only or takes the write lock first.
+TEST(DialectSqlText, TellsAQueryByItsFirstWord)
+{
+    const struct
+    {
+        const char *statement;
+        bool query;
+    } cases[] = {
+        {"SELECT 1", true},
+        {"select\n* FROM x", true},
+        {"  -- a comment\n  SELECT 1", true},
+        {"/* a\ncomment */SELECT 1", true},
+        {"SELECT", true},
+        {"SELECTED_ROWS()", false},
+        {"SELECT_1", false},
+        {"UPDATE x SET y = 1 -- SELECT", false},
+        {"/* SELECT */ DELETE FROM x", false},
+        {"-- SELECT", false},
+        {"/* unterminated SELECT", false},
+        {"(SELECT 1)", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(jl::sql::isQuery(QString::fromUtf8(c.statement)), c.query) << c.statement;
+}
+
 TEST(DialectSqlText, ExpandsMacrosOutsideLiterals)
 {
     const QHash<QString, QString> macros{

@@ -9,7 +9,9 @@ namespace jl::sqlite {
 SqliteConnection::SqliteConnection(const QString &file, Mode mode)
     : m_file(file)
 {
-    const int flags = SQLITE_OPEN_READWRITE
+    // A connection is used by the thread that opened it alone, so the engine
+    // need not lock it around every call (three calls per value read).
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX
                       | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(file.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -41,7 +43,8 @@ SqliteConnection::~SqliteConnection()
 
 jl::db::StatementHandle SqliteConnection::prepare(const QString &sql)
 {
-    sqlite3_stmt *statement = m_cache->take(sql);
+    IdleStatement idle = m_cache->take(sql);
+    sqlite3_stmt *&statement = idle.statement;
     if (!statement) {
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
@@ -57,7 +60,7 @@ jl::db::StatementHandle SqliteConnection::prepare(const QString &sql)
                                        QStringLiteral("Only one statement runs at a time."));
         }
     }
-    return std::make_unique<SqliteStatement>(statement, sql, m_cache);
+    return std::make_unique<SqliteStatement>(std::move(idle), sql, m_cache);
 }
 
 void SqliteConnection::execute(const QString &sql)

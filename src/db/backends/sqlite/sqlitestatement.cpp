@@ -23,54 +23,58 @@ constexpr size_t kMaxIdlePerText = 4;
 StatementCache::~StatementCache()
 {
     for (auto &statements : m_idle) {
-        for (sqlite3_stmt *statement : statements)
-            sqlite3_finalize(statement);
+        for (IdleStatement &idle : statements)
+            sqlite3_finalize(idle.statement);
     }
 }
 
-sqlite3_stmt *StatementCache::take(const QString &sql)
+IdleStatement StatementCache::take(const QString &sql)
 {
     const auto it = m_idle.find(sql);
     if (it == m_idle.end() || it->empty())
-        return nullptr;
-    sqlite3_stmt *statement = it->back();
+        return {};
+    IdleStatement statement = std::move(it->back());
     it->pop_back();
     --m_count;
     return statement;
 }
 
-void StatementCache::giveBack(const QString &sql, sqlite3_stmt *statement)
+void StatementCache::giveBack(const QString &sql, IdleStatement statement)
 {
     if (m_count >= kMaxCachedStatements) {
         for (auto &statements : m_idle) {
-            for (sqlite3_stmt *idle : statements)
-                sqlite3_finalize(idle);
+            for (IdleStatement &idle : statements)
+                sqlite3_finalize(idle.statement);
         }
         m_idle.clear();
         m_count = 0;
     }
-    std::vector<sqlite3_stmt *> &idle = m_idle[sql];
+    std::vector<IdleStatement> &idle = m_idle[sql];
     if (idle.size() >= kMaxIdlePerText) {
-        sqlite3_finalize(statement);
+        sqlite3_finalize(statement.statement);
         return;
     }
-    idle.push_back(statement);
+    idle.push_back(std::move(statement));
     ++m_count;
 }
 
-SqliteStatement::SqliteStatement(sqlite3_stmt *statement, QString sql,
+SqliteStatement::SqliteStatement(IdleStatement statement, QString sql,
                                  std::weak_ptr<StatementCache> home)
-    : m_statement(statement)
+    : m_statement(statement.statement)
     , m_sql(std::move(sql))
     , m_home(std::move(home))
-{}
+    , m_bound(std::move(statement.bound))
+{
+    const size_t indexes = size_t(sqlite3_bind_parameter_count(m_statement)) + 1;
+    m_bound.resize(indexes);
+    m_boundHere.assign(indexes, false);
+}
 
 SqliteStatement::~SqliteStatement()
 {
     sqlite3_reset(m_statement);
-    sqlite3_clear_bindings(m_statement);
     if (const auto home = m_home.lock())
-        home->giveBack(m_sql, m_statement);
+        home->giveBack(m_sql, {m_statement, std::move(m_bound)});
     else
         sqlite3_finalize(m_statement);
 }
@@ -95,32 +99,53 @@ void SqliteStatement::checkBind(int rc) const
         throwEngineError(sqlite3_db_handle(m_statement), rc);
 }
 
+template <typename Bind>
+void SqliteStatement::bindValue(int index, BoundValue value, Bind bind)
+{
+    const bool known = index > 0 && size_t(index) < m_bound.size();
+    if (known && m_bound[size_t(index)] == value) {
+        m_boundHere[size_t(index)] = true;
+        return;
+    }
+    checkBind(bind());
+    if (known) {
+        m_bound[size_t(index)] = std::move(value);
+        m_boundHere[size_t(index)] = true;
+    }
+}
+
 void SqliteStatement::bindNull(int index)
 {
-    checkBind(sqlite3_bind_null(m_statement, index));
+    bindValue(index, {}, [&] { return sqlite3_bind_null(m_statement, index); });
 }
 
 void SqliteStatement::bindInteger(int index, qint64 value)
 {
-    checkBind(sqlite3_bind_int64(m_statement, index, value));
+    bindValue(index, {jl::db::ValueKind::Integer, value, 0, {}},
+              [&] { return sqlite3_bind_int64(m_statement, index, value); });
 }
 
 void SqliteStatement::bindReal(int index, double value)
 {
-    checkBind(sqlite3_bind_double(m_statement, index, value));
+    bindValue(index, {jl::db::ValueKind::Real, 0, value, {}},
+              [&] { return sqlite3_bind_double(m_statement, index, value); });
 }
 
 void SqliteStatement::bindText(int index, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    checkBind(sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                  SQLITE_TRANSIENT, SQLITE_UTF8));
+    bindValue(index, {jl::db::ValueKind::Text, 0, 0, utf8}, [&] {
+        return sqlite3_bind_text64(m_statement, index, utf8.constData(),
+                                   sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    });
 }
 
 void SqliteStatement::bindBlob(int index, const QByteArray &bytes)
 {
-    checkBind(sqlite3_bind_blob64(m_statement, index, bytes.constData(),
-                                  sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT));
+    bindValue(index, {jl::db::ValueKind::Blob, 0, 0, bytes}, [&] {
+        return sqlite3_bind_blob64(m_statement, index, bytes.constData(),
+                                   sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    });
 }
 
 bool SqliteStatement::step()
@@ -146,6 +171,14 @@ void SqliteStatement::run()
 {
     if (m_state != State::Ready)
         sqlite3_reset(m_statement);
+    // A parameter not bound since the statement was taken is null, whatever
+    // an earlier user left in it.
+    for (size_t i = 1; i < m_bound.size(); ++i) {
+        if (!m_boundHere[i] && m_bound[i].kind != jl::db::ValueKind::Null) {
+            checkBind(sqlite3_bind_null(m_statement, int(i)));
+            m_bound[i] = {};
+        }
+    }
     m_changes = 0;
     m_state = State::Ready;
     if (step())

@@ -12,6 +12,26 @@ struct sqlite3_stmt;
 
 namespace jl::sqlite {
 
+// A value bound to a parameter, remembered so that binding the same value
+// again can be skipped: the engine re-prepares a statement whose parameter
+// it planned with (a LIKE pattern, a constant it propagated) at every bind.
+struct BoundValue
+{
+    jl::db::ValueKind kind = jl::db::ValueKind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes;
+
+    bool operator==(const BoundValue &other) const = default;
+};
+
+// A prepared statement not in use, with the values still bound to it.
+struct IdleStatement
+{
+    sqlite3_stmt *statement = nullptr;
+    std::vector<BoundValue> bound;
+};
+
 // Prepared statements of one handle that are not in use, by their text. The
 // handle's owner closes it; statements handed back afterwards are finalised.
 class StatementCache
@@ -21,21 +41,24 @@ public:
     ~StatementCache();
 
     sqlite3 *handle() const { return m_db; }
-    // A statement not in use for that text, or nullptr.
-    sqlite3_stmt *take(const QString &sql);
-    // Takes a statement back, reset and with its parameters cleared.
-    void giveBack(const QString &sql, sqlite3_stmt *statement);
+    // A statement not in use for that text; its statement is nullptr when
+    // there is none.
+    IdleStatement take(const QString &sql);
+    // Takes a statement back, reset.
+    void giveBack(const QString &sql, IdleStatement statement);
 
 private:
     sqlite3 *m_db;
-    QHash<QString, std::vector<sqlite3_stmt *>> m_idle;
+    QHash<QString, std::vector<IdleStatement>> m_idle;
     int m_count = 0;
 };
 
 class SqliteStatement final : public jl::db::Statement
 {
 public:
-    SqliteStatement(sqlite3_stmt *statement, QString sql, std::weak_ptr<StatementCache> home);
+    // A statement taken from its cache starts with no parameter bound, as if
+    // new; the values still bound in the engine are dropped lazily.
+    SqliteStatement(IdleStatement statement, QString sql, std::weak_ptr<StatementCache> home);
     ~SqliteStatement() override;
 
     SqliteStatement(const SqliteStatement &) = delete;
@@ -67,12 +90,17 @@ private:
     // so it holds no read snapshot once its rows are read.
     bool step();
     void checkBind(int rc) const;
+    // Binds unless the parameter holds that value already.
+    template <typename Bind>
+    void bindValue(int index, BoundValue value, Bind bind);
 
     sqlite3_stmt *m_statement;
     QString m_sql;
     std::weak_ptr<StatementCache> m_home;
     State m_state = State::Ready;
     qint64 m_changes = 0;
+    std::vector<BoundValue> m_bound; // by parameter index; what the engine holds
+    std::vector<bool> m_boundHere;   // bound since this statement was taken
 };
 
 } // namespace jl::sqlite
