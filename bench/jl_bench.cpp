@@ -40,6 +40,9 @@
 
 namespace {
 
+// More rows than a log grid shows on the tallest screen.
+constexpr int kShownRows = 60;
+
 using jl::bench::EngineConnection;
 using jl::bench::EngineStatement;
 using jl::jaillog::TLogPage;
@@ -229,8 +232,10 @@ public:
         }
     }
 
-    // Runs the statement, reads every value of every row as the grid shows
-    // them, closes; answers the rows.
+    // Runs the statement (the dataset reads every row and value of the result
+    // from the engine), converts the values of the rows a grid shows, closes;
+    // answers the rows. The dataset converts a value only when it is read or
+    // shown, so converting all of them would time work the program never does.
     int pass()
     {
         if (m_search)
@@ -239,7 +244,7 @@ public:
             m_query.open();
         const int rows = m_query.recordCount();
         const int columns = m_query.fieldCount();
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0; row < std::min(rows, kShownRows); ++row) {
             for (int column = 0; column < columns; ++column)
                 benchmark::DoNotOptimize(m_query.valueAt(row, column));
         }
