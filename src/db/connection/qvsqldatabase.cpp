@@ -256,7 +256,6 @@ jl::db::StatementHandle TQvSQLDatabase::run(
 {
     if (backendBatch.isEmpty())
         throw EDatabaseError(QStringLiteral("The statement is empty."));
-    emit beforeStatement();
     if (backendBatch.size() > 1 || !jl::sql::isQuery(backendBatch.first()))
         claimWriteLock();
     else if (m_inTransaction && m_transactionBegun)
@@ -282,7 +281,6 @@ jl::db::StatementHandle TQvSQLDatabase::run(
 
 void TQvSQLDatabase::callProcedure(StoredProcCall &call)
 {
-    emit beforeStatement();
     claimWriteLock();
     backend().startStatementClock();
     backend().callProcedure(*this, call);

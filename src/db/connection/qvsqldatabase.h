@@ -108,10 +108,6 @@ public:
 signals:
     void afterConnect();
     void beforeDisconnect();
-    // A statement is about to run. A cursor still open on the connection keeps
-    // an old snapshot (and, on the embedded engine, blocks the connection's
-    // writes once another connection wrote): datasets read their rest now.
-    void beforeStatement();
     // The transaction ended: committed, or rolled back (by the program or,
     // after an error, by the database itself).
     void transactionEnded(bool committed);
