@@ -5,8 +5,6 @@
 #include "db/routines/datasetroutines.h"
 #include "support/tempdatabase.h"
 
-#include <QSqlQuery>
-
 #include <functional>
 
 #include <gtest/gtest.h>

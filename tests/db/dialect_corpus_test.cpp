@@ -10,9 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 
 #include <sqlite3.h>
 
@@ -23,21 +20,11 @@ class DialectCorpus : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                         QStringLiteral("dialect_corpus"));
-        m_db.setDatabaseName(QStringLiteral(":memory:"));
-        ASSERT_TRUE(m_db.open()) << m_db.lastError().text().toStdString();
-        handle = *static_cast<sqlite3 **>(m_db.driver()->handle().data());
+        m_db = std::make_unique<jl::sqlite::SqliteConnection>(
+            QStringLiteral(":memory:"), jl::sqlite::SqliteConnection::Mode::Create);
+        handle = m_db->handle();
         registerSqliteFunctions(handle, &clock);
-        jl::sqlite::SqliteConnection schema(handle);
-        jl::admin::createOrMigrateSchema(schema);
-    }
-
-    void TearDown() override
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("dialect_corpus"));
+        jl::admin::createOrMigrateSchema(*m_db);
     }
 
     ServerClock clock = [] { return QDateTime(QDate(2026, 12, 16), QTime(14, 5)); };
@@ -45,7 +32,7 @@ protected:
     sqlite3 *handle = nullptr;
 
 private:
-    QSqlDatabase m_db;
+    std::unique_ptr<jl::sqlite::SqliteConnection> m_db;
 };
 
 TEST_F(DialectCorpus, EveryStatementTranslatesAndPrepares)

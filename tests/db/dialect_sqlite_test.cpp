@@ -10,13 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "db/backends/sqlite/sqliteconnection.h"
+#include "db/errors.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -43,20 +41,10 @@ class DialectSqlite : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static int counter = 0;
-        m_name = QStringLiteral("dialect_sqlite_%1").arg(++counter);
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(QStringLiteral(":memory:"));
-        ASSERT_TRUE(m_db.open()) << m_db.lastError().text().toStdString();
-        handle = *static_cast<sqlite3 **>(m_db.driver()->handle().data());
+        m_db = std::make_unique<jl::sqlite::SqliteConnection>(
+            QStringLiteral(":memory:"), jl::sqlite::SqliteConnection::Mode::Create);
+        handle = m_db->handle();
         registerSqliteFunctions(handle, &clock, &catalog);
-    }
-
-    void TearDown() override
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
     }
 
     // Runs every statement of a T-SQL batch; the rows of the last one come back.
@@ -64,27 +52,26 @@ protected:
     {
         QList<QVariantList> result;
         for (const QString &sql : dialect.translateBatch(tsql)) {
-            QSqlQuery query(m_db);
-            if (!query.prepare(sql)) {
-                ADD_FAILURE() << sql.toStdString() << ": "
-                              << query.lastError().text().toStdString();
+            try {
+                const auto query = m_db->prepare(sql);
+                for (int i = 1; i <= query->parameterCount(); ++i) {
+                    const QString name = query->parameterName(i);
+                    for (auto it = params.begin(); it != params.end(); ++it) {
+                        if (it.key() == name)
+                            query->bind(i, dialect.toBackend(it.value()));
+                    }
+                }
+                query->run();
+                result.clear();
+                while (query->next()) {
+                    QVariantList row;
+                    for (int c = 0; c < query->columnCount(); ++c)
+                        row << query->value(c);
+                    result << row;
+                }
+            } catch (const EDatabaseError &e) {
+                ADD_FAILURE() << sql.toStdString() << ": " << e.what();
                 return {};
-            }
-            for (auto it = params.begin(); it != params.end(); ++it) {
-                if (sql.contains(QLatin1Char(':') + it.key()))
-                    query.bindValue(QLatin1Char(':') + it.key(), dialect.toBackend(it.value()));
-            }
-            if (!query.exec()) {
-                ADD_FAILURE() << sql.toStdString() << ": "
-                              << query.lastError().text().toStdString();
-                return {};
-            }
-            result.clear();
-            while (query.next()) {
-                QVariantList row;
-                for (int c = 0; c < query.record().count(); ++c)
-                    row << query.value(c);
-                result << row;
             }
         }
         return result;
@@ -113,8 +100,7 @@ protected:
     sqlite3 *handle = nullptr;
 
 private:
-    QString m_name;
-    QSqlDatabase m_db;
+    std::unique_ptr<jl::sqlite::SqliteConnection> m_db;
 };
 
 // A log entry stores its date at midnight and its time of day on the
