@@ -35,13 +35,13 @@ private:
         bool outer = false;     // the window of the sequence around
         bool windowed = false;  // the sequence keeps a recent window
         bool outerTop = false;  // the ordered TOP of the sequence around
-        bool top = false;       // the rows are an ordered TOP of the whole log
+        bool top = false;       // an ordered TOP without a recent window
     };
 
     const jl::dialect::TypeInference &m_types;
     std::vector<Frame> m_frames;
     bool m_windowed = false;  // the conditions rewritten keep a recent window
-    bool m_top = false;       // ... are those of an ordered TOP without a window
+    bool m_top = false;       // ... are those of an ordered TOP without one
 };
 
 } // namespace jl::sqlite
