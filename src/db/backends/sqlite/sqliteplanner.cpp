@@ -132,6 +132,50 @@ bool holdsRecentWindow(const std::vector<Node> &seq)
     return false;
 }
 
+// A SELECT of the sequence has a TOP, and the sequence an ORDER BY.
+bool holdsOrderedTop(const std::vector<Node> &seq)
+{
+    bool top = false;
+    bool ordered = false;
+    for (long i = 0; i < long(seq.size()); ++i) {
+        const Node &n = seq[size_t(i)];
+        if (isKw(n, Kw::Select)) {
+            long k = nextSig(seq, i);
+            if (k >= 0 && (isKw(seq[size_t(k)], Kw::Distinct) || isKw(seq[size_t(k)], Kw::All)))
+                k = nextSig(seq, k);
+            top = top || (k >= 0 && isKw(seq[size_t(k)], Kw::Top));
+        } else if (isWord(n, QLatin1String("ORDER"))) {
+            const long by = nextSig(seq, i);
+            ordered = ordered || (by >= 0 && isWord(seq[size_t(by)], QLatin1String("BY")));
+        }
+    }
+    return top && ordered;
+}
+
+// Whether every literal of a subquery is the pattern of a LIKE naming one
+// letter and then anything ('S%'); counts those patterns.
+bool narrowsByOneLetterOnly(const std::vector<Node> &kids, int &patterns)
+{
+    for (long k = 0; k < long(kids.size()); ++k) {
+        const Node &n = kids[size_t(k)];
+        if (!n.significant())
+            continue;
+        if (n.kind == Node::Group) {
+            if (!narrowsByOneLetterOnly(n.kids, patterns))
+                return false;
+            continue;
+        }
+        if (n.kind != Node::Tok || (n.tok != TokenKind::String && n.tok != TokenKind::Number))
+            continue;
+        const long like = prevSig(kids, k);
+        if (like < 0 || !isKw(kids[size_t(like)], Kw::Like)
+            || likePrefix(n.text.isNull() ? n.view : QStringView(n.text)).size() != 1)
+            return false;
+        ++patterns;
+    }
+    return true;
+}
+
 } // namespace
 
 SqlitePlanner::SqlitePlanner(const TypeInference &types)
@@ -140,7 +184,9 @@ SqlitePlanner::SqlitePlanner(const TypeInference &types)
 
 void SqlitePlanner::enterSequence(const std::vector<Node> &seq, bool query)
 {
-    m_frames.push_back({m_windowed, query ? holdsRecentWindow(seq) : m_windowed});
+    const bool windowed = query ? holdsRecentWindow(seq) : m_windowed;
+    const bool top = query ? !windowed && holdsOrderedTop(seq) : m_top;
+    m_frames.push_back({m_windowed, windowed, m_top, top});
 }
 
 void SqlitePlanner::enterGroup(std::vector<Node> &seq, size_t group, bool afterWhere)
@@ -150,13 +196,17 @@ void SqlitePlanner::enterGroup(std::vector<Node> &seq, size_t group, bool afterW
     // Conditions after a WHERE that keeps a recent window, or in plain
     // parentheses inside one, see few rows.
     const long before = prevSig(seq, long(group));
-    m_windowed = m_frames.back().windowed && afterWhere
-                 && !(before >= 0 && (isKw(seq[size_t(before)], Kw::Not) || isCall(seq, before)));
+    const bool condition = afterWhere
+                           && !(before >= 0
+                                && (isKw(seq[size_t(before)], Kw::Not) || isCall(seq, before)));
+    m_windowed = m_frames.back().windowed && condition;
+    m_top = m_frames.back().top && condition;
 }
 
 void SqlitePlanner::leaveGroup()
 {
     m_windowed = m_frames.back().outer;
+    m_top = m_frames.back().outerTop;
 }
 
 void SqlitePlanner::tune(std::vector<Node> &seq, bool afterWhere)
@@ -165,6 +215,8 @@ void SqlitePlanner::tune(std::vector<Node> &seq, bool afterWhere)
     m_frames.pop_back();
     if (frame.windowed && afterWhere)
         testMembershipPerRow(seq);
+    if (frame.top && afterWhere)
+        walkNewestFirst(seq);
     addPrefixRanges(seq);
     addRecentWindowHints(seq);
 }
@@ -311,6 +363,41 @@ void SqlitePlanner::testMembershipPerRow(std::vector<Node> &seq)
         kids.insert(kids.begin(), rawNode(QStringLiteral("SELECT 1 FROM (")));
         kids.push_back(rawNode(QStringLiteral(") jl_member WHERE %1 = jl_member.%2")
                                    .arg(tested, quoteSqliteName(key))));
+    }
+}
+
+// "col IN (SELECT c ... WHERE name LIKE 'S%')" under an ordered TOP of the
+// whole log: a one-letter prefix keeps a large share of the names, and the
+// engine, which takes any list for a few rows, would look up every entry of
+// every one of them and sort them all. A unary plus keeps the column (and
+// its collation) but not its index, so the engine walks the entries in the
+// ORDER BY's order, tests each against the list and stops at the TOP. A
+// longer prefix, or any other literal in the subquery, makes the list short
+// enough for the lookups.
+void SqlitePlanner::walkNewestFirst(std::vector<Node> &seq)
+{
+    for (long i = 0; i < long(seq.size()); ++i) {
+        if (!isOperator(seq[size_t(i)], QLatin1String("IN"))
+            && !isWord(seq[size_t(i)], QLatin1String("IN")))
+            continue;
+        const long c = prevSig(seq, i);
+        const long g = nextSig(seq, i);
+        if (c < 0 || g < 0 || seq[size_t(g)].kind != Node::Group)
+            continue;
+        const Node &column = seq[size_t(c)];
+        const long before = prevSig(seq, c);
+        if (column.kind != Node::Name || column.kw != 0 || !column.text.isNull()
+            || (before >= 0 && !isConditionStart(seq[size_t(before)]))
+            || (before >= 0 && isKw(seq[size_t(before)], Kw::Not)))
+            continue;
+        const std::vector<Node> &kids = seq[size_t(g)].kids;
+        const long select = firstSig(kids, {0, kids.size()});
+        int patterns = 0;
+        if (select < 0 || !isKw(kids[size_t(select)], Kw::Select)
+            || !narrowsByOneLetterOnly(kids, patterns) || patterns != 1)
+            continue;
+        seq.insert(seq.begin() + c, rawNode(QStringLiteral("+")));
+        ++i;
     }
 }
 

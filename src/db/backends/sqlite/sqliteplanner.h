@@ -28,16 +28,20 @@ private:
     void addPrefixRanges(std::vector<Node> &seq) const;
     static void addRecentWindowHints(std::vector<Node> &seq);
     static void testMembershipPerRow(std::vector<Node> &seq);
+    static void walkNewestFirst(std::vector<Node> &seq);
 
     struct Frame
     {
         bool outer = false;     // the window of the sequence around
         bool windowed = false;  // the sequence keeps a recent window
+        bool outerTop = false;  // the ordered TOP of the sequence around
+        bool top = false;       // an ordered TOP without a recent window
     };
 
     const jl::dialect::TypeInference &m_types;
     std::vector<Frame> m_frames;
     bool m_windowed = false;  // the conditions rewritten keep a recent window
+    bool m_top = false;       // ... are those of an ordered TOP without one
 };
 
 } // namespace jl::sqlite
