@@ -154,6 +154,66 @@ TEST(ConnectionStatement, EachUseReadsWhatItBound)
     }
 }
 
+// A statement bound and run again with new values reads the new values,
+// however far its last run was read.
+TEST(ConnectionStatement, ARunStatementTakesNewValues)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(Statement &)> read;
+    } cases[] = {
+        {"not read", [](Statement &) {}},
+        {"first row read", [](Statement &s) { s.next(); }},
+        {"read to the end", [](Statement &s) { while (s.next()) {} }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDatabase temp(kRows);
+        auto db = temp.connect();
+        const auto statement = db->backend().prepare(
+            QStringLiteral("SELECT Id FROM Doc WHERE Id >= ?1 ORDER BY Id"));
+        for (qint64 from : {1, 2, 2, 3}) {
+            statement->bindInteger(1, from);
+            statement->run();
+            ASSERT_TRUE(statement->next());
+            EXPECT_EQ(statement->integer(0), from);
+            c.read(*statement);
+        }
+    }
+}
+
+// Null text and bytes are NULL in the database; empty ones are empty values.
+TEST(ConnectionStatement, NullTextAndBytesAreBoundAsNull)
+{
+    const struct
+    {
+        const char *name;
+        QVariant value;
+        const char *expected;
+    } cases[] = {
+        {"null text", QVariant(QString()), "null"},
+        {"empty text", QVariant(QStringLiteral("")), "text:"},
+        {"null bytes", QVariant(QByteArray()), "null"},
+        {"empty bytes", QVariant(QByteArray("")), "blob:"},
+        {"text", QVariant(QStringLiteral("x")), "text:x"},
+    };
+    TempDatabase temp(kRows);
+    auto db = temp.connect();
+    db->execSql(QStringLiteral("CREATE TABLE Kept (V)"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db->execSql(QStringLiteral("DELETE FROM Kept"));
+        db->execSql(QStringLiteral("INSERT INTO Kept (V) VALUES (:V)"), {{"V", c.value}});
+        const auto read = db->backend().prepare(QStringLiteral("SELECT typeof(V), V FROM Kept"));
+        read->run();
+        ASSERT_TRUE(read->next());
+        const QString type = read->text(0);
+        EXPECT_EQ(type == "null" ? type : type + ':' + read->text(1),
+                  QString::fromLatin1(c.expected));
+    }
+}
+
 // The values of a row as the engine stores them, and the program's forms of them.
 TEST(ConnectionStatement, ValuesComeBackInTheEnginesKinds)
 {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -279,6 +280,38 @@ TEST(Connection, LooksUpItsConnectionStringOnEveryOpen)
 
     db.setProgramName("");  // the string is cleared: nothing to connect to
     EXPECT_THROW(db.open(), EConfigurationError);
+}
+
+// The lookups read the file the settings name now, not one that was moved
+// away or deleted since the last lookup.
+TEST(Connection, LookupsFollowTheDatabaseFileThatIsThereNow)
+{
+    TempInstallation install;
+    const auto paths = install.create();
+    const auto config = TQvConfigInfo::forSettingsFile(paths.settingsFile);
+    const QString before = config->GetConnectString("JAIL");
+    ASSERT_FALSE(before.isEmpty());
+
+    // A restored copy put in place by a rename, with another connection string.
+    const QString restored = paths.databaseFile + ".restored";
+    install.connection().exec("VACUUM INTO '" + restored + "'");
+    {
+        jl::admin::AdminConnection copy(restored);
+        copy.exec("UPDATE ConnectLib SET ConnString = 'Driver=SQLITE;Database=/restored.db' "
+                  "WHERE ProgramID = 'JAIL'");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(restored).constData(),
+                       QFile::encodeName(paths.databaseFile).constData()),
+              0);
+    EXPECT_EQ(config->GetConnectString("JAIL"), "Driver=SQLITE;Database=/restored.db");
+
+    ASSERT_TRUE(QFile::remove(paths.databaseFile));
+    try {
+        config->GetConnectString("JAIL");
+        ADD_FAILURE() << "a lookup on a deleted file succeeded";
+    } catch (const EConfigurationError &error) {
+        EXPECT_TRUE(error.message().contains(paths.databaseFile)) << error.message().toStdString();
+    }
 }
 
 } // namespace

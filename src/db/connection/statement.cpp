@@ -11,8 +11,23 @@ void Statement::bind(int index, const QVariant &value)
         return;
     }
     switch (value.metaType().id()) {
+    case QMetaType::QString:
+        // A null string is how the program says NULL (an editor left empty);
+        // an empty one is an empty value.
+        if (const QString &text = *static_cast<const QString *>(value.constData());
+            text.isNull()) {
+            bindNull(index);
+        } else {
+            bindText(index, text);
+        }
+        break;
     case QMetaType::QByteArray:
-        bindBlob(index, value.toByteArray());
+        if (const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+            bytes.isNull()) {
+            bindNull(index);
+        } else {
+            bindBlob(index, bytes);
+        }
         break;
     case QMetaType::Bool:
     case QMetaType::Int:

@@ -6,9 +6,21 @@
 #include "db/dialect/sqltext.h"
 #include "db/errors.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
+
+// Which file a path names now; none when it names no file.
+std::optional<TQvConfigInfo::FileIdentity> identityOf(const QString &path)
+{
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return TQvConfigInfo::FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
 
 // Opens the lookup; a database without ConnectLib is the installation's
 // mistake (a wrong or empty file), not a failing statement.
@@ -35,6 +47,10 @@ TQvConfigInfo::~TQvConfigInfo() = default;
 TQvSQLDatabase &TQvConfigInfo::lookupConnection() const
 {
     const QString connectionString = this->connectionString();
+    // A database file moved away, replaced or deleted since is not read on:
+    // the lookup opens what the path names now.
+    if (m_lookup && m_lookupFile && identityOf(m_lookup->backend().location()) != m_lookupFile)
+        m_lookup.reset();
     if (!m_lookup || m_lookupString != connectionString) {
         m_lookup.reset();
         auto db = std::make_unique<TQvSQLDatabase>();
@@ -42,6 +58,7 @@ TQvSQLDatabase &TQvConfigInfo::lookupConnection() const
         db->setLoginPrompt(false);
         db->options().DefaultLockTimeout = -1;
         db->open();
+        m_lookupFile = identityOf(db->backend().location());
         m_lookup = std::move(db);
         m_lookupString = connectionString;
     }

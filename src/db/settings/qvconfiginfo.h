@@ -5,6 +5,7 @@
 #include "db/connection/qvsqldatabase.h"
 
 #include <memory>
+#include <optional>
 
 // Per-program values read from the ConnectLib table of the database that the
 // settings file's connection string opens.
@@ -17,6 +18,13 @@ public:
     static std::unique_ptr<TQvConfigInfo> forSettingsFile(const QString &settingsFile);
 
     ~TQvConfigInfo() override;
+
+    struct FileIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity &) const = default;
+    };
 
     void GetProgramList(QStringList &programs) const override;
     QString LookupProgramValue(const QString &programId, const QString &field,
@@ -32,4 +40,6 @@ private:
 
     mutable std::unique_ptr<TQvSQLDatabase> m_lookup;
     mutable QString m_lookupString;
+    // The file the lookup connection opened, where it opened a file.
+    mutable std::optional<FileIdentity> m_lookupFile;
 };

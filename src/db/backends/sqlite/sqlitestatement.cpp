@@ -102,6 +102,12 @@ void SqliteStatement::checkBind(int rc) const
 template <typename Bind>
 void SqliteStatement::bindValue(int index, BoundValue value, Bind bind)
 {
+    // The engine refuses a bind while a run is under way: binding starts the
+    // next run.
+    if (m_state == State::FirstRow || m_state == State::Rows) {
+        sqlite3_reset(m_statement);
+        m_state = State::Ready;
+    }
     const bool known = index > 0 && size_t(index) < m_bound.size();
     if (known && m_bound[size_t(index)] == value) {
         m_boundHere[size_t(index)] = true;
