@@ -5,6 +5,7 @@
 
 #include "core/search/filtercontrols.h"
 #include "core/search/filterformat.h"
+#include "core/search/filterliteral.h"
 #include "core/search/jaillogfilterset.h"
 #include "db/dialect/sqltokenizer.h"
 
@@ -123,7 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const EConvertError &) {
     }
     list.UpdateAllControls();
-    requireWellFormed(list.FilterStr());
+    QString condition;
+    try {
+        condition = list.FilterStr();
+    } catch (const jl::search::ESearchValueError &) {
+        // A value no statement may hold is refused with the officer's message.
+        return 0;
+    }
+    requireWellFormed(condition);
     list.StateStr();
     list.Summary();
     return 0;
