@@ -14,40 +14,6 @@ namespace jl::server {
 
 namespace {
 
-// Runs a block atomically: its own immediate transaction, or a savepoint
-// inside the caller's transaction.
-class AtomicScope
-{
-public:
-    AtomicScope(sqlite3 *db, bool nested)
-        : m_db(db), m_nested(nested)
-    {
-        RawStatement(m_db, m_nested ? "SAVEPOINT qvsp" : "BEGIN IMMEDIATE").exec();
-    }
-    ~AtomicScope()
-    {
-        if (m_done)
-            return;
-        try {
-            RawStatement(m_db, m_nested ? "ROLLBACK TO qvsp" : "ROLLBACK").exec();
-            if (m_nested)
-                RawStatement(m_db, "RELEASE qvsp").exec();
-        } catch (const EDatabaseError &) {
-            // The engine ended the transaction itself.
-        }
-    }
-    void commit()
-    {
-        RawStatement(m_db, m_nested ? "RELEASE qvsp" : "COMMIT").exec();
-        m_done = true;
-    }
-
-private:
-    sqlite3 *m_db;
-    bool m_nested;
-    bool m_done = false;
-};
-
 bool isLetters(const QString &text)
 {
     for (QChar c : text) {
@@ -83,7 +49,7 @@ void getNextNumber(ProcedureContext &context, StoredProcCall &call)
 
     const int year = context.clock ? context.clock().date().year()
                                    : QDate::currentDate().year();
-    AtomicScope scope(context.db, context.inTransaction);
+    AtomicScope scope(context.db, context.inTransaction, "qvsp");
     qint64 sequence = 0;
     try {
         RawStatement q(context.db,

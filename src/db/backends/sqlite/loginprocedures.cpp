@@ -47,39 +47,6 @@ void setOut(StoredProcCall &call, const char *name, const QVariant &value)
         p->setValue(value);
 }
 
-// Runs a block atomically: its own immediate transaction, or a savepoint
-// inside the caller's transaction.
-class Atomic
-{
-public:
-    Atomic(sqlite3 *db, bool nested) : m_db(db), m_nested(nested)
-    {
-        RawStatement(m_db, m_nested ? "SAVEPOINT qvsp_login" : "BEGIN IMMEDIATE").exec();
-    }
-    ~Atomic()
-    {
-        if (m_done)
-            return;
-        try {
-            RawStatement(m_db, m_nested ? "ROLLBACK TO qvsp_login" : "ROLLBACK").exec();
-            if (m_nested)
-                RawStatement(m_db, "RELEASE qvsp_login").exec();
-        } catch (const EQvError &) {
-            // The failure that brought us here is the one to report.
-        }
-    }
-    void commit()
-    {
-        RawStatement(m_db, m_nested ? "RELEASE qvsp_login" : "COMMIT").exec();
-        m_done = true;
-    }
-
-private:
-    sqlite3 *m_db;
-    bool m_nested;
-    bool m_done = false;
-};
-
 bool hasNoEmployee(const QString &perNo)
 {
     const QString p = perNo.trimmed().toUpper();
@@ -173,7 +140,7 @@ void loginProcedure(ProcedureContext &context, StoredProcCall &call)
     const UserRow seen = readUser(db, userName);
     bool accepted = checkLoginPassword(seen.found ? &seen.stored : nullptr, password);
 
-    Atomic atomic(db, context.inTransaction);
+    AtomicScope atomic(db, context.inTransaction, "qvsp_login");
     // Read while holding the write lock: attempts are counted and timed in
     // the order they commit, on this one clock.
     const QDateTime now = nowOf(context);
@@ -263,7 +230,7 @@ void logoutProcedure(ProcedureContext &context, StoredProcCall &call)
     if (key.isEmpty())
         return;
 
-    Atomic atomic(db, context.inTransaction);
+    AtomicScope atomic(db, context.inTransaction, "qvsp_login");
     RawStatement open(db, "SELECT UserName, ModuleName, ModuleVersion, PrimaryLogin, "
                           "(SELECT COUNT(*) FROM LoginHistory e WHERE e.LoginSessionKey = ?1 "
                           "AND e.Outcome = 'LOGOUT') "
@@ -292,7 +259,7 @@ void writeLoginHistoryProcedure(ProcedureContext &context, StoredProcCall &call)
     const QString userName = inText(call, "UserName").trimmed().toUpper();
     const bool success = inBool(call, "Success");
     const QString lockKey = inText(call, "LoginSessionKey").trimmed();
-    Atomic atomic(db, context.inTransaction);
+    AtomicScope atomic(db, context.inTransaction, "qvsp_login");
     LoginHistoryRow row = historyRow(call, nowOf(context), userName);
     if (!lockKey.isEmpty()) {
         // The user's open session went behind the lock screen; result 1 when

@@ -1,6 +1,7 @@
 #include "rawstatement.h"
 
 #include "db/connection/statement.h"
+#include "db/errors.h"
 
 #include <sqlite3.h>
 
@@ -89,6 +90,39 @@ void RawStatement::fail() const
 {
     throw jl::db::EEngineError(sqlite3_extended_errcode(m_db),
                                QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+AtomicScope::AtomicScope(sqlite3 *db, bool nested, const char *savepoint)
+    : m_db(db)
+    , m_nested(nested)
+    , m_savepoint(savepoint)
+{
+    RawStatement(m_db, m_nested ? statement("SAVEPOINT").constData() : "BEGIN IMMEDIATE").exec();
+}
+
+AtomicScope::~AtomicScope()
+{
+    if (m_done)
+        return;
+    try {
+        RawStatement(m_db, m_nested ? statement("ROLLBACK TO").constData() : "ROLLBACK").exec();
+        if (m_nested)
+            RawStatement(m_db, statement("RELEASE").constData()).exec();
+    } catch (const EQvError &) {
+        // The engine ended the transaction itself; the failure that brought us
+        // here is the one to report.
+    }
+}
+
+void AtomicScope::commit()
+{
+    RawStatement(m_db, m_nested ? statement("RELEASE").constData() : "COMMIT").exec();
+    m_done = true;
+}
+
+QByteArray AtomicScope::statement(const char *verb) const
+{
+    return QByteArray(verb) + ' ' + m_savepoint;
 }
 
 } // namespace jl::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -40,6 +41,28 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_statement = nullptr;
+};
+
+// Runs a block atomically: its own immediate transaction, or the savepoint of
+// that name inside the caller's transaction. Rolled back unless committed.
+class AtomicScope
+{
+public:
+    AtomicScope(sqlite3 *db, bool nested, const char *savepoint);
+    ~AtomicScope();
+
+    AtomicScope(const AtomicScope &) = delete;
+    AtomicScope &operator=(const AtomicScope &) = delete;
+
+    void commit();
+
+private:
+    QByteArray statement(const char *verb) const;
+
+    sqlite3 *m_db;
+    bool m_nested;
+    const char *m_savepoint;
+    bool m_done = false;
 };
 
 } // namespace jl::server
