@@ -124,6 +124,8 @@ TEST(DialectSqlText, TellsAQueryByItsFirstWord)
         {"select\n* FROM x", true},
         {"  -- a comment\n  SELECT 1", true},
         {"/* a\ncomment */SELECT 1", true},
+        {"/* nested /* comment */ still */ SELECT 1", true},
+        {"/* nested /* comment */ SELECT */ UPDATE x SET y = 1", false},
         {"SELECT", true},
         {"SELECTED_ROWS()", false},
         {"SELECT_1", false},

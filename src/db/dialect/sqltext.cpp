@@ -197,34 +197,10 @@ QString quotedString(const QString &value)
 
 bool isQuery(const QString &statement)
 {
-    // Every statement run asks this; only its first word matters, so the
-    // text is not tokenized whole.
-    const qsizetype n = statement.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = statement.at(i);
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('-') && i + 1 < n && statement.at(i + 1) == c) {
-            while (i < n && statement.at(i) != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && statement.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype end = statement.indexOf(QLatin1String("*/"), i + 2);
-            if (end < 0)
-                return false;
-            i = end + 2;
-        } else {
-            break;
-        }
-    }
-    const QLatin1String select("SELECT");
-    if (n - i < select.size()
-        || QStringView(statement).mid(i, select.size()).compare(select, Qt::CaseInsensitive) != 0)
-        return false;
-    const qsizetype after = i + select.size();
-    if (after == n)
-        return true;
-    return !isWordChar(statement.at(after));
+    // Every statement run asks this; only its first word is read.
+    const std::optional<Token> first = firstSignificantToken(statement);
+    return first && first->kind == TokenKind::Word
+           && first->text(statement).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace jl::sql

@@ -62,17 +62,33 @@ public:
         std::vector<Token> tokens;
         tokens.reserve(size_t(m_size / 3) + 4);
         qsizetype i = 0;
-        while (i < m_size) {
-            Token token;
-            token.pos = i;
-            i = scanOne(i, &token);
-            token.len = i - token.pos;
-            tokens.push_back(token);
-        }
+        while (i < m_size)
+            tokens.push_back(next(&i));
         return tokens;
     }
 
+    std::optional<Token> firstSignificant()
+    {
+        qsizetype i = 0;
+        while (i < m_size) {
+            const Token token = next(&i);
+            if (!token.isTrivia())
+                return token;
+        }
+        return std::nullopt;
+    }
+
 private:
+    // The token at *i; moves *i past it.
+    Token next(qsizetype *i)
+    {
+        Token token;
+        token.pos = *i;
+        *i = scanOne(*i, &token);
+        token.len = *i - token.pos;
+        return token;
+    }
+
     QChar at(qsizetype i) const { return i < m_size ? m_text[i] : QChar(); }
 
     // Scans the token starting at i; returns the position after it.
@@ -274,6 +290,11 @@ bool isWordChar(QChar c)
 std::vector<Token> tokenize(QStringView text)
 {
     return Scanner(text).run();
+}
+
+std::optional<Token> firstSignificantToken(QStringView text)
+{
+    return Scanner(text).firstSignificant();
 }
 
 QString unquotedText(const Token &token, QStringView source)

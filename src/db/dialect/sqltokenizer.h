@@ -2,6 +2,7 @@
 
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 // Splits T-SQL text into tokens without losing a character: the tokens laid end
@@ -46,6 +47,10 @@ struct Token
 };
 
 std::vector<Token> tokenize(QStringView text);
+
+// The first token that is neither white space nor a comment, read without
+// tokenizing the rest; nothing when the text holds none.
+std::optional<Token> firstSignificantToken(QStringView text);
 
 // Characters that may continue an identifier (letters, digits, _ @ # $).
 bool isWordChar(QChar c);
