@@ -87,7 +87,8 @@ void RowStore::reset(int columnCount)
 
 qsizetype RowStore::memoryReserved() const
 {
-    return qsizetype(m_cells.capacity() * sizeof(Cell) + m_kinds.capacity() + m_arena.capacity());
+    return qsizetype(m_cells.capacity() * sizeof(Cell) + m_kinds.capacity() * sizeof(ValueKind)
+                     + m_arena.capacity());
 }
 
 void RowStore::append(const ResultRows &rows, const std::vector<bool> &trimText)
@@ -173,12 +174,6 @@ QVariant RowStore::value(int row, int column, jl::schema::ColumnType type) const
         return valueOfCell(m_kinds[i], 0, 0.0, bytes(row, column), type);
     }
     return nullValue();
-}
-
-qsizetype RowStore::memoryUsed() const
-{
-    return qsizetype(m_cells.capacity() * sizeof(Cell) + m_kinds.capacity() * sizeof(ValueKind)
-                     + m_arena.capacity());
 }
 
 } // namespace jl::db

@@ -38,9 +38,7 @@ public:
     // The value in the program's form for a column of that type.
     QVariant value(int row, int column, jl::schema::ColumnType type) const;
 
-    // Bytes held for the rows, arena included.
-    qsizetype memoryUsed() const;
-    // Bytes reserved, used or not.
+    // Bytes held for the rows, arena included, used or not.
     qsizetype memoryReserved() const;
 
 private:
