@@ -36,14 +36,6 @@ FieldType typeOfKind(jl::db::ValueKind kind)
     }
 }
 
-QString trimRight(const QString &text)
-{
-    int end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return end == text.size() ? text : text.left(end);
-}
-
 } // namespace
 
 TQvDataSet::TQvDataSet(QObject *owner)
@@ -207,6 +199,11 @@ void TQvDataSet::buildFields(const jl::db::ResultRows &rows)
     }
 }
 
+bool TQvDataSet::trimsText(const TField &field) const
+{
+    return m_options.TrimVarChar && field.dataType() == FieldType::Text;
+}
+
 TField *TQvDataSet::findField(const QString &name) const
 {
     for (const auto &f : m_fields) {
@@ -258,7 +255,7 @@ void TQvDataSet::readRows(jl::db::ResultRows &rows)
     m_rowCount = 0;
     std::vector<bool> trim(m_fields.size());
     for (size_t c = 0; c < m_fields.size(); ++c)
-        trim[c] = m_options.TrimVarChar && m_fields[c]->dataType() == FieldType::Text;
+        trim[c] = trimsText(*m_fields[c]);
     while (rows.next()) {
         if (!m_inferred.isEmpty()) {
             // The first value of a column the schema does not know decides its type.
@@ -270,7 +267,7 @@ void TQvDataSet::readRows(jl::db::ResultRows &rows)
                 }
                 TField &field = *m_fields[*it];
                 field.setType(typeOfKind(kind));
-                trim[*it] = m_options.TrimVarChar && field.dataType() == FieldType::Text;
+                trim[*it] = trimsText(field);
                 it = m_inferred.erase(it);
             }
         }
@@ -885,12 +882,12 @@ void TQvDataSet::refreshCurrentRecord()
     Row row = rowValues(m_visible[m_current]);
     for (int i = 0; i < columns.size(); ++i) {
         TField &f = fieldByName(columns[i]);
-        QVariant value = jl::db::valueOfCell(query->kind(i), query->integer(i), query->real(i),
-                                             query->bytes(i), f.dataType());
-        if (m_options.TrimVarChar && f.dataType() == FieldType::Text
-            && value.metaType().id() == QMetaType::QString && !value.isNull())
-            value = trimRight(value.toString());
-        row[f.index()] = value;
+        const jl::db::ValueKind kind = query->kind(i);
+        QByteArrayView bytes = query->bytes(i);
+        if (kind == jl::db::ValueKind::Text && trimsText(f))
+            bytes = jl::db::withoutTrailingBlanks(bytes);
+        row[f.index()]
+            = jl::db::valueOfCell(kind, query->integer(i), query->real(i), bytes, f.dataType());
     }
     m_overrides.insert(m_visible[m_current], row);
     emit rowChanged(m_current);

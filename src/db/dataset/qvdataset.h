@@ -171,6 +171,8 @@ private:
 
     void buildFields(const jl::db::ResultRows &rows);
     void readRows(jl::db::ResultRows &rows);
+    // Whether the field's text values lose their trailing blanks.
+    bool trimsText(const TField &field) const;
     int fetchRows(int count);
     bool ensureFetched(int visibleIndex);
     void rebuildVisible();

@@ -33,15 +33,15 @@ QVariant rawValue(ValueKind kind, qint64 integer, double real, QByteArrayView by
     return nullValue();
 }
 
-qsizetype trimmedLength(QByteArrayView text)
+} // namespace
+
+QByteArrayView withoutTrailingBlanks(QByteArrayView text)
 {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1] == ' ')
         --end;
-    return end;
+    return text.first(end);
 }
-
-} // namespace
 
 QVariant valueOfCell(ValueKind kind, qint64 integer, double real, QByteArrayView bytes,
                      jl::schema::ColumnType type)
@@ -114,7 +114,7 @@ void RowStore::append(const ResultRows &rows, const std::vector<bool> &trimText)
         case ValueKind::Blob: {
             QByteArrayView data = rows.bytes(c);
             if (kind == ValueKind::Text && c < int(trimText.size()) && trimText[c])
-                data = data.first(trimmedLength(data));
+                data = withoutTrailingBlanks(data);
             if (m_arena.size() + size_t(data.size()) > std::numeric_limits<quint32>::max())
                 throw EDatabaseError(QStringLiteral("The result is too large to hold."));
             cell.span.offset = quint32(m_arena.size());

@@ -68,6 +68,9 @@ private:
     std::vector<char> m_arena;
 };
 
+// Text as a text column keeps it: trailing blanks are not part of the value.
+QByteArrayView withoutTrailingBlanks(QByteArrayView text);
+
 // A value read from the engine, in the program's form for a column of that
 // type: datetimes arrive as serial days, flags as 0 and 1.
 QVariant valueOfCell(ValueKind kind, qint64 integer, double real, QByteArrayView bytes,
