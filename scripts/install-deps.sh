@@ -10,7 +10,7 @@ PACKAGES=(
     libhunspell-dev hunspell-en-us libsndfile1-dev libchm-dev
     libsqlite3-dev libsodium-dev libcurl4-openssl-dev libboost-stacktrace-dev
     libzip-dev
-    tdsodbc unixodbc-dev postgresql
+    tdsodbc unixodbc-dev postgresql libpq-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     binutils xdg-utils
     xvfb xdotool imagemagick poppler-utils
