@@ -1,5 +1,6 @@
 #include "databasebackend.h"
 
+#include "db/backends/postgresql/pgbackend.h"
 #include "db/backends/sqlite/sqlitebackend.h"
 #include "db/errors.h"
 #include "db/settings/connectionstring.h"
@@ -20,6 +21,8 @@ std::unique_ptr<DatabaseBackend> openBackend(const QString &connectionString)
         return std::make_unique<SqliteBackend>(entries.value(QStringLiteral("Database")).trimmed(),
                                                catalog.toUpper());
     }
+    if (driver.compare(QLatin1String("POSTGRESQL"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<PostgresBackend>(entries);
     if (driver.isEmpty()) {
         throw EConfigurationError(QStringLiteral(
             "The connection string names no backend (Driver=SQLITE;Database=...)."));
