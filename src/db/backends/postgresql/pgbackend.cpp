@@ -180,7 +180,7 @@ PostgresBackend::PostgresBackend(const jl::settings::ConnectionString &connectio
                                                 parameterValue(m_parameters, "port"),
                                                 parameterValue(m_parameters, "dbname"));
     try {
-        m_connection = std::make_unique<PgConnection>(
+        m_connection = std::make_shared<PgConnection>(
             m_parameters, jl::pg::SessionSettings{kDefaultLockTimeoutMs, 0});
     } catch (const jl::db::EEngineError &error) {
         const QString user = parameterValue(m_parameters, "user");
@@ -253,7 +253,7 @@ void PostgresBackend::close()
 jl::db::StatementHandle PostgresBackend::prepare(const QString &sql)
 {
     PgConnection &conn = connection();
-    return std::make_unique<jl::pg::PgStatement>(conn, sql, conn.numbered(sql));
+    return std::make_unique<jl::pg::PgStatement>(m_connection, sql, conn.numbered(sql));
 }
 
 bool PostgresBackend::hasTable(const QString &name)
@@ -443,7 +443,7 @@ void PostgresBackend::callProcedure(TQvSQLDatabase &connection, StoredProcCall &
         const QString sql = QStringLiteral("SELECT * FROM jaillog.%1(%2)")
                                 .arg(quotedIdentifier(name), passed.join(QStringLiteral(", ")));
         PgConnection &conn = this->connection();
-        jl::pg::PgStatement statement(conn, sql, conn.numbered(sql));
+        jl::pg::PgStatement statement(m_connection, sql, conn.numbered(sql));
         for (qsizetype i = 0; i < values.size(); ++i)
             statement.bind(int(i) + 1, values[i]);
         statement.run();

@@ -68,7 +68,7 @@ private:
     QString m_location;
     std::unique_ptr<SqlDialect> m_dialect;
     jl::pg::ConnectionParameters m_parameters;
-    std::unique_ptr<jl::pg::PgConnection> m_connection;
+    std::shared_ptr<jl::pg::PgConnection> m_connection;
     std::unique_ptr<PgRecordLocker> m_locker;
     QHash<QString, std::optional<ProcedureArguments>> m_procedures;
 };

@@ -212,9 +212,9 @@ std::optional<double> dayFractionOfTime(QByteArrayView text)
     return double(micros) / kMicrosecondsPerDay;
 }
 
-PgStatement::PgStatement(PgConnection &connection, QString sql,
+PgStatement::PgStatement(std::weak_ptr<PgConnection> connection, QString sql,
                          std::shared_ptr<const NumberedStatement> numbered)
-    : m_connection(connection)
+    : m_connection(std::move(connection))
     , m_sql(std::move(sql))
     , m_numbered(std::move(numbered))
     , m_bound(size_t(m_numbered->names.size()))
@@ -297,7 +297,12 @@ void PgStatement::run()
         formats[i] = bound.format;
         types[i] = bound.type;
     }
-    m_result = m_connection.run(m_numbered->text, count, values.data(), lengths.data(),
+    const auto connection = m_connection.lock();
+    if (!connection) {
+        throw jl::db::EEngineError(kConnectionLost,
+                                   QStringLiteral("The database connection is closed."));
+    }
+    m_result = connection->run(m_numbered->text, count, values.data(), lengths.data(),
                                 formats.data(), types.data());
     PGresult *result = m_result.get();
     if (PQresultStatus(result) == PGRES_TUPLES_OK) {

@@ -37,7 +37,9 @@ std::optional<double> dayFractionOfTime(QByteArrayView text);
 class PgStatement final : public jl::db::Statement
 {
 public:
-    PgStatement(PgConnection &connection, QString sql,
+    // A statement of a session that has closed fails to run; its rows stay
+    // readable.
+    PgStatement(std::weak_ptr<PgConnection> connection, QString sql,
                 std::shared_ptr<const NumberedStatement> numbered);
     ~PgStatement() override;
 
@@ -74,7 +76,7 @@ private:
     QByteArrayView cell(int column) const;
     std::optional<double> realOf(int column) const;
 
-    PgConnection &m_connection;
+    std::weak_ptr<PgConnection> m_connection;
     QString m_sql;
     std::shared_ptr<const NumberedStatement> m_numbered;
     std::vector<Bound> m_bound;
