@@ -121,8 +121,12 @@ ResultPtr PgConnection::run(const QByteArray &sql, int parameterCount, const cha
                             const int *lengths, const int *formats, const unsigned int *types)
 {
     ensureOpen();
-    ResultPtr result(PQexecParams(m_conn, sql.constData(), parameterCount, types, values,
-                                  lengths, formats, 0));
+    return checked(ResultPtr(PQexecParams(m_conn, sql.constData(), parameterCount, types,
+                                          values, lengths, formats, 0)));
+}
+
+ResultPtr PgConnection::checked(ResultPtr result)
+{
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
         m_lastErrorCode = 0;
@@ -139,17 +143,7 @@ void PgConnection::execute(const QByteArray &sql)
 {
     // PQexec, unlike PQexecParams, takes several statements in one text.
     ensureOpen();
-    ResultPtr result(PQexec(m_conn, sql.constData()));
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
-        m_lastErrorCode = 0;
-        return;
-    }
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        failConnection(kConnectionLost);
-    const char *state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-    m_lastErrorCode = state ? sqlStateCode(state) : kConnectionLost;
-    throw jl::db::EEngineError(m_lastErrorCode, serverText(result.get(), m_conn));
+    checked(ResultPtr(PQexec(m_conn, sql.constData())));
 }
 
 void PgConnection::setLockTimeout(int milliseconds)

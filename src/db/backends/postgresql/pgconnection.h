@@ -83,6 +83,8 @@ public:
 
 private:
     void setUp();
+    // The result of a success; throws EEngineError for a failure.
+    ResultPtr checked(ResultPtr result);
     [[noreturn]] void failConnection(int code);
 
     ConnectionParameters m_parameters;
