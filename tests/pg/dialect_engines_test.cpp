@@ -360,6 +360,11 @@ TEST_F(DialectEngines, TextComparesWithoutCaseOrTrailingBlanks)
         "ORDER BY PersonId",
         "SELECT PersonId, LName FROM People ORDER BY LName, PersonId",
         "SELECT PersonId, LName FROM People ORDER BY LName DESC, PersonId DESC",
+        // An output name that is also a column of the joined tables. (The
+        // embedded engine sorts a computed text by its bytes: these agree.)
+        "SELECT LTRIM(RTRIM(ISNULL(e.Officer, ''))) AS FName, p.PersonId FROM People p "
+        "LEFT OUTER JOIN Entries e ON e.EntryNo = p.PersonId - 1 WHERE e.EntryNo >= 8 "
+        "ORDER BY FName DESC, PersonId",
         "SELECT FName + ' ' + LName, LEN(LName), CHARINDEX('MI', LName), "
         "CHARINDEX('i', LName, 4), RIGHT(LName, 2), LEFT(LName, 2), UPPER(FName) "
         "FROM People ORDER BY PersonId",

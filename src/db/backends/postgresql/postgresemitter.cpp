@@ -376,6 +376,12 @@ QString postgresName(const Node &name)
     return out.trimmed();
 }
 
+QString postgresName(const QString &name)
+{
+    const QString lower = name.toLower();
+    return isSimpleIdentifier(lower) && !isReservedWord(lower) ? lower : quoteName(lower);
+}
+
 PostgresEmitter::PostgresEmitter(const TranslationContext &context,
                                  const jl::schema::Catalog &catalog)
     : TsqlRewriter(context, catalog)
@@ -669,6 +675,30 @@ void PostgresEmitter::convertOrderBy(std::vector<Node> &seq) const
                 break;
         }
     }
+    // "SELECT expr AS name ... ORDER BY name": the server takes an output
+    // name alone, not inside an expression, so the key is of the expression.
+    QHash<QString, std::vector<Node>> aliases;
+    long select = -1;
+    for (long i = 0; i < order; ++i) {
+        if (isKw(seq[size_t(i)], Kw::Select) && select < 0)
+            select = i;
+        if (select < 0 || !isKw(seq[size_t(i)], Kw::As))
+            continue;
+        const long alias = nextSig(seq, i);
+        if (alias < 0 || seq[size_t(alias)].kind != Node::Name
+            || seq[size_t(alias)].partCount != 1)
+            continue;
+        long start = prevSig(seq, i);
+        for (long k = start; k > select; k = prevSig(seq, k)) {
+            const Node &n = seq[size_t(k)];
+            if ((n.kind == Node::Tok && n.tok == TokenKind::Comma) || isKw(n, Kw::Distinct))
+                break;
+            start = k;
+        }
+        if (start > select && start < i)
+            aliases.insert(partText(seq[size_t(alias)].parts[0]).toLower(),
+                           copyRange(seq, start, prevSig(seq, i)));
+    }
     for (auto item = items.rbegin(); item != items.rend(); ++item) {
         const long first = firstSig(seq, *item);
         long last = lastSig(seq, item->begin, item->end);
@@ -677,8 +707,22 @@ void PostgresEmitter::convertOrderBy(std::vector<Node> &seq) const
         if (isWord(seq[size_t(last)], QLatin1String("ASC"))
             || isWord(seq[size_t(last)], QLatin1String("DESC")))
             last = prevSig(seq, last);
-        if (last < first
-            || m_types.typeOfRange(seq, {size_t(first), size_t(last) + 1}) != ValueType::Text)
+        if (last < first)
+            continue;
+        const Node &only = seq[size_t(first)];
+        if (first == last && only.kind == Node::Name && only.partCount == 1 && only.kw == 0) {
+            const auto alias = aliases.constFind(partText(only.parts[0]).toLower());
+            if (alias != aliases.constEnd()) {
+                std::vector<Node> expression = *alias;
+                if (m_types.typeOfRange(expression, {0, expression.size()}) != ValueType::Text)
+                    continue;
+                expression.insert(expression.begin(), rawNode(QStringLiteral("tsql_ci(")));
+                expression.push_back(rawNode(QStringLiteral(") COLLATE \"C\"")));
+                replaceRange(seq, first, last, std::move(expression), ValueType::Text);
+                continue;
+            }
+        }
+        if (m_types.typeOfRange(seq, {size_t(first), size_t(last) + 1}) != ValueType::Text)
             continue;
         seq.insert(seq.begin() + last + 1, rawNode(QStringLiteral(") COLLATE \"C\"")));
         seq.insert(seq.begin() + first, rawNode(QStringLiteral("tsql_ci(")));

@@ -83,5 +83,6 @@ private:
 
 // A name as the server reads it: lower case, in double quotes where needed.
 QString postgresName(const jl::dialect::Node &name);
+QString postgresName(const QString &name);
 
 } // namespace jl::postgres
