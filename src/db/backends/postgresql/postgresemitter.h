@@ -1,0 +1,88 @@
+#pragma once
+
+#include "db/dialect/tsqlemitter.h"
+#include "db/dialect/tsqlrewriter.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <deque>
+
+namespace jl::schema { class Catalog; }
+
+namespace jl::postgres {
+
+// One statement as the server runs it, with the program's name of each of
+// its parameters $1..$n (empty for a positional '?').
+struct PostgresStatement
+{
+    QString sql;
+    QStringList parameters;
+};
+
+// T-SQL for PostgreSQL: names in lower case, TOP as LIMIT, server functions
+// mapped to the ones of support.sql, '+' on text as '||', datetime arithmetic
+// in serial days, text compared, sorted and matched on its folded key
+// (tsql_ci), parameters as $1..$n, and "UPDATE ... SELECT @@ROWCOUNT" as one
+// statement that counts the rows it changed.
+class PostgresEmitter : public jl::dialect::TsqlEmitter, private jl::dialect::TsqlRewriter
+{
+public:
+    using Node = jl::dialect::Node;
+    using Range = jl::dialect::Range;
+
+    PostgresEmitter(const jl::dialect::TranslationContext &context,
+                    const jl::schema::Catalog &catalog);
+
+    QStringList emitStatements(std::vector<Node> &batch) override;
+    std::vector<PostgresStatement> emitWithParameters(std::vector<Node> &batch);
+
+private:
+    void enterSequence(const std::vector<Node> &, const Sequence &) override {}
+    void enterGroup(std::vector<Node> &, size_t, const Sequence &) override {}
+    void leaveGroup() override {}
+    void finishSequence(std::vector<Node> &seq, const Sequence &s) override;
+    void rewriteRowCount(Node &variable) override;
+    void rewriteCall(Node &name, Node &group, const jl::dialect::CallInfo &info) override;
+
+    struct TargetType
+    {
+        QString name;   // upper case
+        int width = -1; // -1 none given, -2 max
+        int scale = -1;
+    };
+
+    void rewriteDatePartCall(const QString &fnName, Node &name, Node &group);
+    void rewriteColumnProperty(Node &group);
+    void rewriteIsNull(Node &name, Node &group);
+    TargetType readType(const std::vector<Node> &kids, Range r) const;
+    void rewriteConversion(bool isConvert, Node &name, Node &group);
+
+    void convertConcatenation(std::vector<Node> &seq) const;
+    void convertDateArithmetic(std::vector<Node> &seq) const;
+    void convertLike(std::vector<Node> &seq) const;
+    void convertTextComparisons(std::vector<Node> &seq) const;
+    void convertOrderBy(std::vector<Node> &seq) const;
+    std::vector<Range> splitStatements(const std::vector<Node> &seq) const;
+    void applyTops(std::vector<Node> &seq, bool topLevel);
+
+    // Numbering of the parameters of the statement being written.
+    struct Parameters
+    {
+        QHash<QString, int> named;
+        QHash<const QChar *, int> positional;
+        QStringList names;
+    };
+    QString emitText(const std::vector<Node> &kids, Range r) const;
+    void emitRange(const std::vector<Node> &seq, size_t begin, size_t end, QString &out) const;
+    QString parameter(const Node &n) const;
+
+    mutable Parameters *m_parameters = nullptr;
+    std::deque<QString> m_ownedText; // text that nodes' views point into
+};
+
+// A name as the server reads it: lower case, in double quotes where needed.
+QString postgresName(const jl::dialect::Node &name);
+QString postgresName(const QString &name);
+
+} // namespace jl::postgres
