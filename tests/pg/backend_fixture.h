@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/pgcluster.h"
+#include "support/pgsession.h"
 
 #include "db/connection/databasebackend.h"
 #include "db/schema/schemadef.h"
@@ -76,6 +77,7 @@ protected:
     void SetUp() override
     {
         exec(installationSql(jl::schema::currentSchema().version));
+        PgSession(pgtest::Cluster::shared().conninfo(m_db.name())).installSupport();
     }
 
     // Runs statements as the administrator.

@@ -51,16 +51,16 @@ void createSchema(PgSession &session, const PostgresDialect &dialect)
     for (const jl::schema::Table &table : schema.tables) {
         QStringList columns;
         for (const jl::schema::Column &c : table.columns)
-            columns << jl::postgres::postgresName(c.name) + QLatin1Char(' ') + columnType(c);
+            columns << jl::pg::postgresName(c.name) + QLatin1Char(' ') + columnType(c);
         session.exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                         .arg(jl::postgres::postgresName(table.name), columns.join(", ")));
+                         .arg(jl::pg::postgresName(table.name), columns.join(", ")));
     }
     for (const jl::schema::View &view : schema.views) {
         SCOPED_TRACE(view.name.toStdString());
         try {
-            session.exec(QStringLiteral("CREATE VIEW %1 AS %2")
-                             .arg(jl::postgres::postgresName(view.name),
-                                  dialect.translate(view.selectTsql)));
+            session.exec(
+                QStringLiteral("CREATE VIEW %1 AS %2")
+                    .arg(jl::pg::postgresName(view.name), dialect.translate(view.selectTsql)));
         } catch (const ETranslationError &e) {
             ADD_FAILURE() << e.message().toStdString();
         } catch (const std::exception &e) {
@@ -144,7 +144,7 @@ TEST(DialectPostgresCorpus, EveryStatementTranslatesAndTheServerTakesIt)
         } catch (const ETranslationError &e) {
             embeddedRefusal = e.message();
         }
-        std::vector<jl::postgres::PostgresStatement> statements;
+        std::vector<jl::pg::PostgresStatement> statements;
         try {
             statements = dialect.translateStatements(entry.tsql);
         } catch (const ETranslationError &e) {
@@ -153,7 +153,7 @@ TEST(DialectPostgresCorpus, EveryStatementTranslatesAndTheServerTakesIt)
         }
         EXPECT_TRUE(embeddedRefusal.isEmpty()) << embeddedRefusal.toStdString();
         EXPECT_FALSE(statements.empty());
-        for (const jl::postgres::PostgresStatement &s : statements) {
+        for (const jl::pg::PostgresStatement &s : statements) {
             const QByteArray utf8 = s.sql.toUtf8();
             PGresult *prepared = PQprepare(session.handle(), "", utf8.constData(), 0, nullptr);
             const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;

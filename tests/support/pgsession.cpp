@@ -115,7 +115,7 @@ QList<QVariantList> runTsqlOnPostgres(PgSession &session, const PostgresDialect 
                                       const QString &tsql, const QVariantHash &values)
 {
     QList<QVariantList> rows;
-    for (const jl::postgres::PostgresStatement &s : dialect.translateStatements(tsql)) {
+    for (const jl::pg::PostgresStatement &s : dialect.translateStatements(tsql)) {
         QVariantList params;
         for (const QString &name : s.parameters) {
             QVariant value;

@@ -1,5 +1,7 @@
 #include "postgresdialect.h"
 
+#include "db/backends/postgresql/pgplaceholders.h"
+
 #include "tsqlparser.h"
 
 #include "db/schema/catalog.h"
@@ -17,20 +19,22 @@ QString PostgresDialect::translate(const QString &tsql) const
 
 QStringList PostgresDialect::translateBatch(const QString &tsql) const
 {
-    QStringList texts;
-    for (const jl::postgres::PostgresStatement &s : translateStatements(tsql))
-        texts << s.sql;
-    return texts;
-}
-
-std::vector<jl::postgres::PostgresStatement>
-PostgresDialect::translateStatements(const QString &tsql) const
-{
     const jl::schema::Catalog &catalog = m_catalog ? *m_catalog
                                                    : jl::schema::Catalog::instance();
     const jl::dialect::TranslationContext context(tsql);
     std::vector<jl::dialect::Node> tree = jl::dialect::parseTsql(context.statement(), context);
-    return jl::postgres::PostgresEmitter(context, catalog).emitWithParameters(tree);
+    return jl::pg::PostgresEmitter(context, catalog).emitStatements(tree);
+}
+
+std::vector<jl::pg::PostgresStatement>
+PostgresDialect::translateStatements(const QString &tsql) const
+{
+    std::vector<jl::pg::PostgresStatement> statements;
+    for (const QString &text : translateBatch(tsql)) {
+        const jl::pg::NumberedStatement numbered = jl::pg::numberParameters(text);
+        statements.push_back({QString::fromUtf8(numbered.text), numbered.names});
+    }
+    return statements;
 }
 
 QVariant PostgresDialect::toBackend(const QVariant &value) const

@@ -5,7 +5,7 @@
 #include "pgstatement.h"
 
 #include "db/connection/qvsqldatabase.h"
-#include "db/dialect/sqldialect.h"
+#include "db/dialect/postgresdialect.h"
 #include "db/errors.h"
 #include "db/platform.h"
 #include "db/schema/schemadef.h"
@@ -31,38 +31,6 @@ constexpr qsizetype kMaxApplicationName = 63;
 
 const QString kTransactionLost = QStringLiteral(
     "The database ended the transaction after an error. The changes were not saved.");
-
-// Datetimes as the server's timestamp columns read them; booleans as the
-// 0/1 of the flag columns.
-// TODO(dialect): replaced by the PostgreSQL dialect of the T-SQL front.
-class PassThroughDialect : public SqlDialect
-{
-public:
-    QString translate(const QString &tsql) const override { return tsql; }
-    QVariant toBackend(const QVariant &value) const override
-    {
-        switch (value.metaType().id()) {
-        case QMetaType::QDateTime: {
-            const QDateTime dt = value.toDateTime();
-            if (value.isNull() || !dt.date().isValid() || !dt.time().isValid())
-                return QVariant(QMetaType::fromType<QString>());
-            return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-        }
-        case QMetaType::QDate: {
-            const QDate d = value.toDate();
-            if (value.isNull() || !d.isValid())
-                return QVariant(QMetaType::fromType<QString>());
-            return d.toString(QStringLiteral("yyyy-MM-dd"));
-        }
-        case QMetaType::Bool:
-            if (value.isNull())
-                return QVariant(QMetaType::fromType<int>());
-            return value.toBool() ? 1 : 0;
-        default:
-            return value;
-        }
-    }
-};
 
 QString quotedIdentifier(QString name)
 {
@@ -173,7 +141,7 @@ jl::pg::ConnectionParameters PostgresBackend::connectionParameters(
 
 PostgresBackend::PostgresBackend(const jl::settings::ConnectionString &connectionString)
     : m_catalog(connectionString.value(QStringLiteral("Initial Catalog")).trimmed().toUpper())
-    , m_dialect(std::make_unique<PassThroughDialect>())
+    , m_dialect(std::make_unique<PostgresDialect>())
     , m_parameters(connectionParameters(connectionString))
 {
     m_location = QStringLiteral("%1:%2/%3").arg(parameterValue(m_parameters, "host"),

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace jl::postgres {
+namespace jl::pg {
 
 using namespace jl::dialect;
 using jl::sql::TokenKind;
@@ -387,28 +387,20 @@ PostgresEmitter::PostgresEmitter(const TranslationContext &context,
     : TsqlRewriter(context, catalog)
 {}
 
+// Parameters keep the program's spelling (:Name); the backend numbers them
+// for the server and binds by name.
 QStringList PostgresEmitter::emitStatements(std::vector<Node> &batch)
 {
-    QStringList texts;
-    for (const PostgresStatement &s : emitWithParameters(batch))
-        texts << s.sql;
-    return texts;
-}
-
-std::vector<PostgresStatement> PostgresEmitter::emitWithParameters(std::vector<Node> &batch)
-{
     rewrite(batch, true);
-    std::vector<PostgresStatement> statements;
+    QStringList statements;
     const std::vector<Range> ranges = splitStatements(batch);
     for (size_t i = 0; i < ranges.size(); ++i) {
         const Range &r = ranges[i];
-        Parameters parameters;
-        m_parameters = &parameters;
         QString out;
         if (holdsRowCount(batch, r)) {
             // The count of the change before it, in one statement: the server
             // keeps no count between statements.
-            if (i == 0 || !startsWithChange(batch, ranges[i - 1]) || statements.empty())
+            if (i == 0 || !startsWithChange(batch, ranges[i - 1]) || statements.isEmpty())
                 fail(QStringLiteral("@@ROWCOUNT without an UPDATE, INSERT or DELETE "
                                     "before it"));
             statements.pop_back();
@@ -417,10 +409,9 @@ std::vector<PostgresStatement> PostgresEmitter::emitWithParameters(std::vector<N
             out = out.trimmed() + QStringLiteral(" RETURNING 1) ");
         }
         emitRange(batch, r.begin, r.end, out);
-        m_parameters = nullptr;
         out = out.trimmed();
         if (!out.isEmpty())
-            statements.push_back({out, parameters.names});
+            statements << out;
     }
     return statements;
 }
@@ -1109,30 +1100,6 @@ void PostgresEmitter::applyTops(std::vector<Node> &seq, bool topLevel)
     }
 }
 
-QString PostgresEmitter::parameter(const Node &n) const
-{
-    if (!m_parameters)
-        return n.view.toString();
-    int number = 0;
-    if (n.tok == TokenKind::Parameter) {
-        const QString key = n.view.toString();
-        number = m_parameters->named.value(key);
-        if (number == 0) {
-            m_parameters->names << key.mid(1);
-            number = int(m_parameters->names.size());
-            m_parameters->named.insert(key, number);
-        }
-    } else {
-        number = m_parameters->positional.value(n.view.data());
-        if (number == 0) {
-            m_parameters->names << QString();
-            number = int(m_parameters->names.size());
-            m_parameters->positional.insert(n.view.data(), number);
-        }
-    }
-    return QLatin1Char('$') + QString::number(number);
-}
-
 QString PostgresEmitter::emitText(const std::vector<Node> &kids, Range r) const
 {
     QString out;
@@ -1156,11 +1123,6 @@ void PostgresEmitter::emitRange(const std::vector<Node> &seq, size_t begin, size
                 appendGlued(out, timestampLiteral(n));
                 break;
             }
-            if (n.tok == TokenKind::Parameter
-                || (n.tok == TokenKind::Other && n.view == QLatin1String("?"))) {
-                appendGlued(out, parameter(n));
-                break;
-            }
             appendGlued(out, n.text.isNull() ? n.view : QStringView(n.text));
             break;
         case Node::Raw:
@@ -1178,4 +1140,4 @@ void PostgresEmitter::emitRange(const std::vector<Node> &seq, size_t begin, size
     }
 }
 
-} // namespace jl::postgres
+} // namespace jl::pg

@@ -10,20 +10,12 @@
 
 namespace jl::schema { class Catalog; }
 
-namespace jl::postgres {
-
-// One statement as the server runs it, with the program's name of each of
-// its parameters $1..$n (empty for a positional '?').
-struct PostgresStatement
-{
-    QString sql;
-    QStringList parameters;
-};
+namespace jl::pg {
 
 // T-SQL for PostgreSQL: names in lower case, TOP as LIMIT, server functions
 // mapped to the ones of support.sql, '+' on text as '||', datetime arithmetic
 // in serial days, text compared, sorted and matched on its folded key
-// (tsql_ci), parameters as $1..$n, and "UPDATE ... SELECT @@ROWCOUNT" as one
+// (tsql_ci), parameters as the program wrote them, and "UPDATE ... SELECT @@ROWCOUNT" as one
 // statement that counts the rows it changed.
 class PostgresEmitter : public jl::dialect::TsqlEmitter, private jl::dialect::TsqlRewriter
 {
@@ -35,7 +27,6 @@ public:
                     const jl::schema::Catalog &catalog);
 
     QStringList emitStatements(std::vector<Node> &batch) override;
-    std::vector<PostgresStatement> emitWithParameters(std::vector<Node> &batch);
 
 private:
     void enterSequence(const std::vector<Node> &, const Sequence &) override {}
@@ -66,18 +57,8 @@ private:
     std::vector<Range> splitStatements(const std::vector<Node> &seq) const;
     void applyTops(std::vector<Node> &seq, bool topLevel);
 
-    // Numbering of the parameters of the statement being written.
-    struct Parameters
-    {
-        QHash<QString, int> named;
-        QHash<const QChar *, int> positional;
-        QStringList names;
-    };
     QString emitText(const std::vector<Node> &kids, Range r) const;
     void emitRange(const std::vector<Node> &seq, size_t begin, size_t end, QString &out) const;
-    QString parameter(const Node &n) const;
-
-    mutable Parameters *m_parameters = nullptr;
     std::deque<QString> m_ownedText; // text that nodes' views point into
 };
 
@@ -85,4 +66,4 @@ private:
 QString postgresName(const jl::dialect::Node &name);
 QString postgresName(const QString &name);
 
-} // namespace jl::postgres
+} // namespace jl::pg
