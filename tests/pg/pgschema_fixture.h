@@ -1,12 +1,14 @@
 #pragma once
 
 #include "admin/postgres/pgadminconnection.h"
+#include "admin/postgres/postgresroles.h"
 #include "admin/postgres/postgresschema.h"
 #include "support/pgcluster.h"
 
 #include "db/schema/schemadef.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -75,8 +77,30 @@ public:
         return conn;
     }
 
+    // The workstation role, created on first use, and its connection string
+    // (its password only in the pgpass file).
+    QString workstationConninfo()
+    {
+        if (m_workstation.isEmpty()) {
+            const auto role = jl::admin::pg::createWorkstationRole(
+                *admin, database.name() + QStringLiteral("_workstation"));
+            const QString passfile = m_folder.filePath(QStringLiteral("pgpass"));
+            const auto &cluster = pgtest::Cluster::shared();
+            jl::admin::pg::writePgpassFile(passfile, cluster.host(), cluster.port(),
+                                           database.name(), role);
+            m_workstation = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 passfile=%5")
+                                .arg(cluster.host()).arg(cluster.port())
+                                .arg(database.name(), role.name, passfile);
+        }
+        return m_workstation;
+    }
+
     pgtest::ScopedDatabase database;
     std::unique_ptr<jl::admin::pg::AdminConnection> admin;
+
+private:
+    QTemporaryDir m_folder;
+    QString m_workstation;
 };
 
 } // namespace pgschematest

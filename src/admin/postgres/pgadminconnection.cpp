@@ -126,27 +126,53 @@ std::optional<QString> AdminConnection::value(const QString &sql,
 
 void AdminConnection::copyIn(const QString &copyStatement, const QByteArray &data)
 {
+    bool given = false;
+    copyIn(copyStatement, [&](QByteArray &chunk) {
+        if (given)
+            return false;
+        chunk = data;
+        given = true;
+        return true;
+    });
+}
+
+void AdminConnection::copyIn(const QString &copyStatement,
+                             const std::function<bool(QByteArray &)> &next)
+{
     const QByteArray text = copyStatement.toUtf8();
     PGresult *start = PQexec(m_conn, text.constData());
     if (PQresultStatus(start) != PGRES_COPY_IN)
         fail(start, QStringLiteral("The copy could not start"));
     PQclear(start);
     // Blocking connection: each call sends or fails, never answers "later".
-    constexpr qsizetype kChunk = 1 << 20;
+    QByteArray chunk;
     bool sent = true;
-    for (qsizetype at = 0; sent && at < data.size(); at += kChunk) {
-        const qsizetype size = qMin(kChunk, data.size() - at);
-        sent = PQputCopyData(m_conn, data.constData() + at, int(size)) == 1;
+    QString problem;
+    try {
+        while (sent && next(chunk)) {
+            if (!chunk.isEmpty())
+                sent = PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) == 1;
+            chunk.clear();
+        }
+    } catch (const EQvError &error) {
+        problem = error.message();
     }
-    if (PQputCopyEnd(m_conn, sent ? nullptr : "the data could not be sent") != 1)
+    const QByteArray reason = problem.isEmpty() ? QByteArray("the data could not be sent")
+                                                : problem.toUtf8();
+    const bool complete = sent && problem.isEmpty();
+    if (PQputCopyEnd(m_conn, complete ? nullptr : reason.constData()) != 1)
         fail(nullptr, QStringLiteral("The copy could not end"));
     PGresult *result = PQgetResult(m_conn);
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    while (PGresult *rest = PQgetResult(m_conn))
+        PQclear(rest);
+    if (!problem.isEmpty()) {
+        PQclear(result);
+        throw EDatabaseError(problem);
+    }
     if (!ok)
         fail(result, QStringLiteral("The copy failed"));
     PQclear(result);
-    while (PGresult *rest = PQgetResult(m_conn))
-        PQclear(rest);
 }
 
 QString AdminConnection::serverName() const

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
     std::optional<QString> value(const QString &sql, const std::vector<Parameter> &params = {});
     // Feeds `data` (COPY text format) to a COPY ... FROM STDIN statement.
     void copyIn(const QString &copyStatement, const QByteArray &data);
+    // The same with the data in chunks: `next` fills the next one and answers
+    // false when there is none.
+    void copyIn(const QString &copyStatement, const std::function<bool(QByteArray &)> &next);
 
     // "host:port/dbname", for messages.
     QString serverName() const;

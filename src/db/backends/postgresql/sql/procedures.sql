@@ -130,13 +130,13 @@ END $$;
 -- Users.EncryptedPassword written by anyone goes to the hash table. Only
 -- the owner and the procedures touch the lockout and password dates, and the
 -- rest only together with a new password.
-CREATE OR REPLACE FUNCTION jaillog.jl_store_password_hash(username text, hash text)
+CREATE OR REPLACE FUNCTION jaillog.jl_store_password_hash(user_name text, hash text)
 RETURNS void
 LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = jaillog, pg_temp
 BEGIN ATOMIC
     INSERT INTO jl_password_hashes (username, encryptedpassword)
-    VALUES (jl_upper(jl_trim(username)), hash)
-    ON CONFLICT ((tsql_ci(username) COLLATE "C"))
+    VALUES (jl_upper(jl_trim(user_name)), hash)
+    ON CONFLICT ((tsql_ci(username)) COLLATE "C")
     DO UPDATE SET encryptedpassword = excluded.encryptedpassword;
 END;
 
@@ -505,6 +505,7 @@ CREATE OR REPLACE FUNCTION jaillog.qvsp_getnextnumber(
     numbertype text DEFAULT NULL, agency text DEFAULT NULL, serverkey text DEFAULT NULL,
     INOUT nextnumber text DEFAULT NULL, OUT return_value integer)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = jaillog, pg_temp AS $$
+#variable_conflict use_column
 DECLARE
     kind text := upper(jl_trim(numbertype));
     agency_code text := upper(jl_trim(agency));
@@ -530,8 +531,9 @@ BEGIN
     BEGIN
         INSERT INTO qvnextnumber AS n (numbertype, agency, serverkey, numberyear, lastnumber)
         VALUES (kind, agency_code, server_key, year, 1)
-        ON CONFLICT ((tsql_ci(numbertype) COLLATE "C"), (tsql_ci(agency) COLLATE "C"),
-                     (tsql_ci(serverkey) COLLATE "C"), numberyear)
+        -- The key's index holds the folded text under "C": named so here.
+        ON CONFLICT ((tsql_ci(numbertype)) COLLATE "C", (tsql_ci(agency)) COLLATE "C",
+                     (tsql_ci(serverkey)) COLLATE "C", numberyear)
         DO UPDATE SET lastnumber = n.lastnumber + 1
         RETURNING n.lastnumber INTO sequence;
         IF sequence > 999999 THEN
