@@ -161,13 +161,15 @@ qint64 copyTable(EmbeddedFile &file, AdminConnection &conn, const Table &table)
     sqlite3_stmt *q = file.prepare(QStringLiteral("SELECT %1 FROM \"%2\"")
                                        .arg(from.join(QStringLiteral(", ")), table.name));
     qint64 rows = 0;
+    bool done = false;  // a finished statement stepped again would start over
     try {
         conn.copyIn(QStringLiteral("COPY %1.%2 (%3) FROM STDIN")
                         .arg(QString::fromLatin1(kSchemaName), serverName(table.name),
                              to.join(QStringLiteral(", "))),
                     [&](QByteArray &chunk) {
                         int rc = SQLITE_ROW;
-                        while (chunk.size() < (1 << 20) && (rc = sqlite3_step(q)) == SQLITE_ROW) {
+                        while (!done && chunk.size() < (1 << 20)
+                               && (rc = sqlite3_step(q)) == SQLITE_ROW) {
                             for (size_t i = 0; i < columns.size(); ++i) {
                                 if (i > 0)
                                     chunk += '\t';
@@ -176,6 +178,7 @@ qint64 copyTable(EmbeddedFile &file, AdminConnection &conn, const Table &table)
                             chunk += '\n';
                             ++rows;
                         }
+                        done = done || rc != SQLITE_ROW;
                         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
                             throw EDatabaseError(
                                 QStringLiteral("The database %1 cannot be read: %2")
