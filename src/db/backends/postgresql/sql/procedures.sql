@@ -566,35 +566,42 @@ DECLARE
     lock_key bigint := hashtextextended(lock_name, 0);
     holder record;
 BEGIN
-    IF pg_try_advisory_lock(lock_key) THEN
-        INSERT INTO jl_lock_holders AS h (lock_name, user_name, computer_name, program_name,
-                                          backend_pid, taken_at)
-        VALUES ($1, $2, $3, $4, pg_backend_pid(),
-                date_trunc('milliseconds', clock_timestamp()::timestamp))
-        ON CONFLICT (lock_name) DO UPDATE
-           SET user_name = excluded.user_name, computer_name = excluded.computer_name,
-               program_name = excluded.program_name, backend_pid = excluded.backend_pid,
-               taken_at = excluded.taken_at;
-        RETURN QUERY SELECT true, $2, $3, $4;
+    IF NOT pg_try_advisory_lock(lock_key) THEN
+        SELECT h.user_name, h.computer_name, h.program_name INTO holder
+          FROM jl_lock_holders h WHERE h.lock_name = $1;
+        RETURN QUERY SELECT false, holder.user_name::text, holder.computer_name::text,
+                            holder.program_name::text;
         RETURN;
     END IF;
     SELECT h.user_name, h.computer_name, h.program_name, h.backend_pid INTO holder
       FROM jl_lock_holders h WHERE h.lock_name = $1;
     IF FOUND AND holder.backend_pid = pg_backend_pid() THEN
-        -- Already ours: the advisory lock stacks, so give the extra one back.
+        -- Already ours: session locks stack, and one release must free it.
         PERFORM pg_advisory_unlock(lock_key);
         RETURN QUERY SELECT true, holder.user_name::text, holder.computer_name::text,
                             holder.program_name::text;
         RETURN;
     END IF;
-    RETURN QUERY SELECT false, holder.user_name::text, holder.computer_name::text,
-                        holder.program_name::text;
+    -- Free, or held by a session that is gone: the row becomes ours.
+    INSERT INTO jl_lock_holders AS h (lock_name, user_name, computer_name, program_name,
+                                      backend_pid, taken_at)
+    VALUES ($1, $2, $3, $4, pg_backend_pid(),
+            date_trunc('milliseconds', clock_timestamp()::timestamp))
+    ON CONFLICT (lock_name) DO UPDATE
+       SET user_name = excluded.user_name, computer_name = excluded.computer_name,
+           program_name = excluded.program_name, backend_pid = excluded.backend_pid,
+           taken_at = excluded.taken_at;
+    RETURN QUERY SELECT true, $2, $3, $4;
 END $$;
 
+-- True when this session held the lock and now has let it go.
 CREATE OR REPLACE FUNCTION jaillog.jl_lock_release(lock_name text) RETURNS boolean
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = jaillog, pg_temp AS $$
 BEGIN
     DELETE FROM jl_lock_holders h WHERE h.lock_name = $1 AND h.backend_pid = pg_backend_pid();
+    IF NOT FOUND THEN
+        RETURN false;
+    END IF;
     RETURN pg_advisory_unlock(hashtextextended($1, 0));
 END $$;
 
