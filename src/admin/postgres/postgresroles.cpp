@@ -45,7 +45,8 @@ WorkstationRole createWorkstationRole(AdminConnection &conn, const QString &role
                                            user.constData(), "scram-sha-256");
     if (!verifier) {
         throw EDatabaseError(QStringLiteral("The password of the role %1 cannot be made: %2")
-                                 .arg(role.name, QString::fromUtf8(PQerrorMessage(conn.handle()))));
+                                 .arg(role.name,
+                                      QString::fromUtf8(PQerrorMessage(conn.handle()))));
     }
     const QString secret = QString::fromUtf8(verifier);
     PQfreemem(verifier);

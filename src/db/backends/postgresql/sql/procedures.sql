@@ -86,7 +86,8 @@ DECLARE
     v text;
 BEGIN
     SELECT jl_trim(variablevalue) INTO v FROM sharedini
-     WHERE jl_key(variablegroup) = jl_key('UserAccess') AND jl_key(jl_trim(variableid)) = jl_key(id)
+     WHERE jl_key(variablegroup) = jl_key('UserAccess')
+       AND jl_key(jl_trim(variableid)) = jl_key(id)
      LIMIT 1;
     IF v ~ '^[+-]?[0-9]{1,9}$' AND v::integer > 0 THEN
         RETURN v::integer;
@@ -96,8 +97,9 @@ END $$;
 
 CREATE OR REPLACE FUNCTION jaillog.jl_hash_cost() RETURNS integer
 LANGUAGE sql STABLE SET search_path = jaillog, pg_temp
-RETURN coalesce((SELECT CASE WHEN value ~ '^[0-9]{1,2}$' THEN greatest(4, least(31, value::integer))
-                           END FROM jl_settings WHERE name = 'PasswordHashCost'), 10);
+RETURN coalesce((SELECT CASE WHEN value ~ '^[0-9]{1,2}$'
+                                 THEN greatest(4, least(31, value::integer)) END
+                   FROM jl_settings WHERE name = 'PasswordHashCost'), 10);
 
 -- bcrypt keeps 72 bytes: the canonical password goes in as its sha256 in
 -- base64, so every byte of a long passphrase counts.
