@@ -1,0 +1,106 @@
+#pragma once
+
+#include "admin/postgres/pgadminconnection.h"
+#include "admin/postgres/postgresroles.h"
+#include "admin/postgres/postgresschema.h"
+#include "support/pgcluster.h"
+
+#include "db/schema/schemadef.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A database of the shared test server with the installation's schema and
+// server code, and an administrator's connection to it.
+namespace pgschematest {
+
+// Until the program carries its support script, the few support functions
+// the schema itself needs, with the same meaning.
+inline QString supportSql()
+{
+    QFile resource(QStringLiteral(":/postgresql/support.sql"));
+    if (resource.open(QIODevice::ReadOnly))
+        return QString::fromUtf8(resource.readAll());
+    return QStringLiteral(R"sql(
+CREATE OR REPLACE FUNCTION jaillog.tsql_ci(text) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN upper(rtrim($1, ' ') COLLATE "und-x-icu");
+CREATE OR REPLACE FUNCTION jaillog.justthedate(timestamp) RETURNS timestamp
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN date_trunc('day', $1);
+CREATE OR REPLACE FUNCTION jaillog.justthetime(timestamp) RETURNS timestamp
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN timestamp '1899-12-30' + ($1 - date_trunc('day', $1));
+CREATE OR REPLACE FUNCTION jaillog.tsql_add(timestamp, timestamp) RETURNS timestamp
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN $1 + ($2 - timestamp '1899-12-30');
+DO $$ BEGIN
+    CREATE OPERATOR jaillog.+ (LEFTARG = timestamp, RIGHTARG = timestamp,
+                               FUNCTION = jaillog.tsql_add);
+EXCEPTION WHEN duplicate_function THEN NULL;
+END $$;
+)sql");
+}
+
+inline jl::admin::pg::PostgresSchemaOptions schemaOptions()
+{
+    jl::admin::pg::PostgresSchemaOptions options;
+    options.supportSql = supportSql();
+    QFile procedures(QStringLiteral(":/postgresql/procedures.sql"));
+    if (procedures.open(QIODevice::ReadOnly))
+        options.proceduresSql = QString::fromUtf8(procedures.readAll());
+    return options;
+}
+
+// A fresh database with the current schema; hashes at bcrypt's lowest cost.
+class InstalledDatabase
+{
+public:
+    InstalledDatabase()
+        : admin(std::make_unique<jl::admin::pg::AdminConnection>(database.conninfo()))
+    {
+        jl::admin::pg::createOrMigrateSchema(*admin, jl::schema::currentSchema(),
+                                             schemaOptions());
+        admin->runScript(QStringLiteral(
+            "UPDATE jaillog.jl_settings SET value = '4' WHERE name = 'PasswordHashCost'"));
+        admin->runScript(QStringLiteral("SET search_path = jaillog"));
+    }
+
+    // A connection of its own with the program's search path.
+    std::unique_ptr<jl::admin::pg::AdminConnection> connect(const QString &conninfo = {}) const
+    {
+        auto conn = std::make_unique<jl::admin::pg::AdminConnection>(
+            conninfo.isEmpty() ? database.conninfo() : conninfo);
+        conn->runScript(QStringLiteral("SET search_path = jaillog"));
+        return conn;
+    }
+
+    // The workstation role, created on first use, and its connection string
+    // (its password only in the pgpass file).
+    QString workstationConninfo()
+    {
+        if (m_workstation.isEmpty()) {
+            const auto role = jl::admin::pg::createWorkstationRole(
+                *admin, database.name() + QStringLiteral("_workstation"));
+            const QString passfile = m_folder.filePath(QStringLiteral("pgpass"));
+            const auto &cluster = pgtest::Cluster::shared();
+            jl::admin::pg::writePgpassFile(passfile, cluster.host(), cluster.port(),
+                                           database.name(), role);
+            m_workstation = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 passfile=%5")
+                                .arg(cluster.host()).arg(cluster.port())
+                                .arg(database.name(), role.name, passfile);
+        }
+        return m_workstation;
+    }
+
+    pgtest::ScopedDatabase database;
+    std::unique_ptr<jl::admin::pg::AdminConnection> admin;
+
+private:
+    QTemporaryDir m_folder;
+    QString m_workstation;
+};
+
+} // namespace pgschematest

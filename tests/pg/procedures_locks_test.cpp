@@ -1,0 +1,44 @@
+// Record lock holders on the server: one holder at a time, the others told
+// who holds it, and a holder whose session ended replaced.
+
+#include "pgschema_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pgschematest::InstalledDatabase;
+
+QString take(jl::admin::pg::AdminConnection &conn, const QString &user)
+{
+    const auto row = conn.exec(QStringLiteral("SELECT taken, user_name, computer_name, "
+                                              "program_name FROM jl_lock_take($1, $2, 'PC', "
+                                              "'jaillog')"),
+                               {QStringLiteral("JBLOG:J1"), user});
+    return QStringList{row.text(0, 0), row.text(0, 1), row.text(0, 2), row.text(0, 3)}
+        .join(QLatin1Char(' '));
+}
+
+TEST(PgRecordLocks, OneHolderAtATimeAndAGoneSessionFreesItsLock)
+{
+    InstalledDatabase db;
+    const QString conninfo = db.workstationConninfo();
+    auto first = db.connect(conninfo);
+    auto second = db.connect(conninfo);
+    EXPECT_EQ(take(*first, "ANNE"), QStringLiteral("t ANNE PC jaillog"));
+    EXPECT_EQ(take(*first, "ANNE"), QStringLiteral("t ANNE PC jaillog"));  // already hers
+    EXPECT_EQ(take(*second, "BOB"), QStringLiteral("f ANNE PC jaillog"));
+
+    const QString release = QStringLiteral("SELECT jl_lock_release('JBLOG:J1')");
+    EXPECT_EQ(second->value(release), QStringLiteral("f"));  // not his to release
+    EXPECT_EQ(first->value(release), QStringLiteral("t"));
+    EXPECT_EQ(take(*second, "BOB"), QStringLiteral("t BOB PC jaillog"));
+
+    // The holder's session ends without a release: its row is stale.
+    second.reset();
+    EXPECT_EQ(take(*first, "ANNE"), QStringLiteral("t ANNE PC jaillog"));
+    EXPECT_EQ(db.admin->value(QStringLiteral("SELECT count(*) FROM jl_lock_holders")),
+              QStringLiteral("1"));
+}
+
+} // namespace
