@@ -16,44 +16,6 @@
 // server code, and an administrator's connection to it.
 namespace pgschematest {
 
-// Until the program carries its support script, the few support functions
-// the schema itself needs, with the same meaning.
-inline QString supportSql()
-{
-    QFile resource(QStringLiteral(":/postgresql/support.sql"));
-    if (resource.open(QIODevice::ReadOnly))
-        return QString::fromUtf8(resource.readAll());
-    return QStringLiteral(R"sql(
-CREATE OR REPLACE FUNCTION jaillog.tsql_ci(text) RETURNS text
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-RETURN upper(rtrim($1, ' ') COLLATE "und-x-icu");
-CREATE OR REPLACE FUNCTION jaillog.justthedate(timestamp) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-RETURN date_trunc('day', $1);
-CREATE OR REPLACE FUNCTION jaillog.justthetime(timestamp) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-RETURN timestamp '1899-12-30' + ($1 - date_trunc('day', $1));
-CREATE OR REPLACE FUNCTION jaillog.tsql_add(timestamp, timestamp) RETURNS timestamp
-LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-RETURN $1 + ($2 - timestamp '1899-12-30');
-DO $$ BEGIN
-    CREATE OPERATOR jaillog.+ (LEFTARG = timestamp, RIGHTARG = timestamp,
-                               FUNCTION = jaillog.tsql_add);
-EXCEPTION WHEN duplicate_function THEN NULL;
-END $$;
-)sql");
-}
-
-inline jl::admin::pg::PostgresSchemaOptions schemaOptions()
-{
-    jl::admin::pg::PostgresSchemaOptions options;
-    options.supportSql = supportSql();
-    QFile procedures(QStringLiteral(":/postgresql/procedures.sql"));
-    if (procedures.open(QIODevice::ReadOnly))
-        options.proceduresSql = QString::fromUtf8(procedures.readAll());
-    return options;
-}
-
 // A fresh database with the current schema; hashes at bcrypt's lowest cost.
 class InstalledDatabase
 {
@@ -62,7 +24,7 @@ public:
         : admin(std::make_unique<jl::admin::pg::AdminConnection>(database.conninfo()))
     {
         jl::admin::pg::createOrMigrateSchema(*admin, jl::schema::currentSchema(),
-                                             schemaOptions());
+                                             jl::admin::pg::defaultSchemaOptions());
         admin->runScript(QStringLiteral(
             "UPDATE jaillog.jl_settings SET value = '4' WHERE name = 'PasswordHashCost'"));
         admin->runScript(QStringLiteral("SET search_path = jaillog"));

@@ -34,8 +34,12 @@ TEST(PgRecordLocks, OneHolderAtATimeAndAGoneSessionFreesItsLock)
     EXPECT_EQ(first->value(release), QStringLiteral("t"));
     EXPECT_EQ(take(*second, "BOB"), QStringLiteral("t BOB PC jaillog"));
 
-    // The holder's session ends without a release: its row is stale.
+    // The holder's session ends without a release: its row is stale. The
+    // server ends the session after the client has gone; wait for that there.
+    const QString pid
+        = second->value(QStringLiteral("SELECT pg_backend_pid()")).value_or(QString());
     second.reset();
+    db.admin->value(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
     EXPECT_EQ(take(*first, "ANNE"), QStringLiteral("t ANNE PC jaillog"));
     EXPECT_EQ(db.admin->value(QStringLiteral("SELECT count(*) FROM jl_lock_holders")),
               QStringLiteral("1"));

@@ -21,7 +21,7 @@ TEST(PgSchema, CreatesEveryObjectAndMigratesIdempotently)
     const auto indexes = db.admin->value(QStringLiteral(
         "SELECT count(*) FROM pg_indexes WHERE schemaname = 'jaillog'"));
     jl::admin::pg::createOrMigrateSchema(*db.admin, jl::schema::currentSchema(),
-                                         pgschematest::schemaOptions());
+                                         jl::admin::pg::defaultSchemaOptions());
     EXPECT_EQ(jl::admin::pg::missingSchemaObjects(*db.admin), QStringList());
     EXPECT_EQ(db.admin->value(QStringLiteral(
                   "SELECT count(*) FROM pg_indexes WHERE schemaname = 'jaillog'")),

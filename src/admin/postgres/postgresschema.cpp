@@ -1,5 +1,7 @@
 #include "postgresschema.h"
 
+#include "db/dialect/postgresdialect.h"
+
 #include "pgadminconnection.h"
 
 #include "db/errors.h"
@@ -73,22 +75,38 @@ PostgresDdl::PostgresDdl(const Schema &schema, const PostgresSchemaOptions &opti
                          QSet<QString> quoteWords)
     : m_schema(schema), m_options(options), m_quoteWords(std::move(quoteWords))
 {
+    // Terms of indexes and views as the dialect writes the statements that
+    // should use them: the planner matches an index by the written form.
     if (!m_options.translateExpression) {
-        m_options.translateExpression = [this](const QString &expression) {
-            static const QRegularExpression quotedName(QStringLiteral("\"([^\"]+)\""));
-            QString text = expression;
-            QRegularExpressionMatch match;
-            qsizetype from = 0;
-            while ((match = quotedName.match(text, from)).hasMatch()) {
-                const QString replacement = name(match.captured(1));
-                text.replace(match.capturedStart(), match.capturedLength(), replacement);
-                from = match.capturedStart() + replacement.size();
-            }
-            return text;
+        m_options.translateExpression = [](const QString &table, const QString &expression) {
+            const QString sql = PostgresDialect().translate(
+                QStringLiteral("SELECT %1 FROM %2").arg(expression, table));
+            const qsizetype from
+                = sql.lastIndexOf(QLatin1String(" FROM "), -1, Qt::CaseInsensitive);
+            if (!sql.startsWith(QLatin1String("SELECT "), Qt::CaseInsensitive) || from < 0)
+                throw EDatabaseError(
+                    QStringLiteral("The index term '%1' cannot be written for the server.")
+                        .arg(expression));
+            return sql.mid(7, from - 7).trimmed();
         };
     }
-    if (!m_options.translateView)
-        m_options.translateView = [](const QString &select) { return select; };
+    if (!m_options.translateCondition) {
+        m_options.translateCondition = [](const QString &table, const QString &condition) {
+            const QString sql = PostgresDialect().translate(
+                QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, condition));
+            const qsizetype from = sql.indexOf(QLatin1String(" WHERE "), 0, Qt::CaseInsensitive);
+            if (from < 0)
+                throw EDatabaseError(
+                    QStringLiteral("The index condition '%1' cannot be written for the server.")
+                        .arg(condition));
+            return sql.mid(from + 7).trimmed();
+        };
+    }
+    if (!m_options.translateView) {
+        m_options.translateView = [](const QString &select) {
+            return PostgresDialect().translate(select);
+        };
+    }
 }
 
 QString PostgresDdl::name(const QString &identifier) const
@@ -141,7 +159,7 @@ QString PostgresDdl::indexTerm(int tableIndex, const QString &entry) const
             return folded(name(column->name));
         return name(column->name);
     }
-    return QStringLiteral("(%1)").arg(m_options.translateExpression(entry));
+    return QStringLiteral("(%1)").arg(m_options.translateExpression(table.name, entry));
 }
 
 QString PostgresDdl::keyIndexName(int tableIndex) const
@@ -174,7 +192,7 @@ QString PostgresDdl::createIndex(int tableIndex, int indexIndex) const
                       .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), name(index.name),
                            name(table.name), terms.join(QStringLiteral(", ")));
     if (!index.where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + m_options.translateExpression(index.where);
+        sql += QStringLiteral(" WHERE ") + m_options.translateCondition(table.name, index.where);
     return sql;
 }
 

@@ -23,10 +23,13 @@ struct PostgresSchemaOptions
     // The server's own code (procedures, password and lock tables, the
     // triggers of derived columns): run after the tables.
     QString proceduresSql;
-    // An index expression or partial-index condition of the definition, as
-    // PostgreSQL text. The default lower-cases quoted names.
-    std::function<QString(const QString &)> translateExpression;
-    // A view's SELECT, from the program's T-SQL. The default keeps the text.
+    // An index expression of a table in the definition, as PostgreSQL text.
+    // The default writes it as the program's dialect writes it in a statement,
+    // so the planner matches the index to the statements' terms.
+    std::function<QString(const QString &table, const QString &expression)> translateExpression;
+    // A partial index's condition, the same way.
+    std::function<QString(const QString &table, const QString &condition)> translateCondition;
+    // A view's SELECT, from the program's T-SQL; by default the program's dialect.
     std::function<QString(const QString &)> translateView;
 };
 
