@@ -13,11 +13,11 @@
 #include "core/search/jaillogfilterset.h"
 #include "core/search_jaillog_controls.h"
 #include "core/suite/suitemodule.h"
+#include "db/connection/databasebackend.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/dialect/sqltext.h"
 #include "db/platform.h"
-#include "db/serialdate.h"
 #include "db/settings/connectionstring.h"
 #include "db/settings/qvconfiginfo.h"
 
@@ -70,52 +70,70 @@ struct Jail
         }
         config = TQvConfigInfo::forSettingsFile(
             QDir(folder).filePath(QStringLiteral("Tessaryn.Cfg/Tessaryn.ini")));
-        {
-            const auto probe = jl::suite::makeConnection(QStringLiteral("dbJail"),
-                                                         QStringLiteral("JAIL"), *config,
-                                                         QStringLiteral("SQLOLEDB.1"));
-            databaseFile = jl::settings::ConnectionString::parse(probe->connectString())
-                               .value(QStringLiteral("Database"));
-        }
-        // GETDATE() answers the newest entry's moment on both sides, so that
-        // the 24-hour windows hold a working day's entries on any demo.
-        const ServerClock wallClock = [] { return QDateTime::currentDateTime(); };
-        EngineConnection engine(databaseFile, &wallClock);
-        const QString newest = engine.firstValue(QStringLiteral("SELECT MAX(EntryDateTime) "
-                                                                "FROM JBLOG"));
-        now = newest.isEmpty() ? QDateTime::currentDateTime()
-                               : jl::serialdate::toDateTime(newest.toDouble()).addSecs(60);
+        const auto probe
+            = jl::suite::makeConnection(QStringLiteral("dbJail"), QStringLiteral("JAIL"), *config,
+                                        QStringLiteral("SQLOLEDB.1"));
+        connectionString = probe->connectString();
+        probe->setLoginPrompt(false);
+        probe->open();
+        location = probe->backend().location();
+        // The program's own statements find the officer's place, on any engine.
+        const auto first = [&](const QString &tsql, const QVariantHash &params = {}) {
+            TQvMSQuery q;
+            q.setConnection(probe.get());
+            q.setSQLText(tsql);
+            for (auto it = params.begin(); it != params.end(); ++it)
+                q.paramByName(it.key()).setValue(it.value());
+            q.open();
+            return q.isEmpty()
+                       ? QVariantList()
+                       : QVariantList{q.fields(0).value(),
+                                      q.fieldCount() > 1 ? q.fields(1).value() : QVariant()};
+        };
+        // On the embedded engine GETDATE() answers the newest entry's moment on
+        // both sides, so that the 24-hour windows hold a working day's entries
+        // on any demo; a server answers its own time.
+        const QVariantList newest = first(
+            QStringLiteral("SELECT TOP 1 EntryDateTime FROM JBLOG ORDER BY EntryDateTime DESC"));
+        now = newest.isEmpty() || newest.first().isNull() ? QDateTime::currentDateTime()
+                                                          : newest.first().toDateTime().addSecs(60);
         clock = [moment = now] { return moment; };
-        const QString busiest = engine.firstValue(QStringLiteral(
-            "SELECT b.FACICODE || char(9) || cc.DORMCODE FROM JBWatchLog w "
+        const QVariantList busiest = first(QStringLiteral(
+            "SELECT TOP 1 b.FACICODE, cc.DORMCODE FROM JBWatchLog w "
             "JOIN JAILBOOK b ON w.BookNo = b.BOOKNO JOIN CFGCELL cc ON b.CELLKEY = cc.CELLKEY "
             "WHERE w.Complete = 0 AND w.Suspend = 0 GROUP BY b.FACICODE, cc.DORMCODE "
-            "ORDER BY COUNT(*) DESC LIMIT 1"));
-        facility = busiest.section(QLatin1Char('\t'), 0, 0);
-        dorm = busiest.section(QLatin1Char('\t'), 1, 1);
-        if (busiest.isEmpty()) {
-            facility = engine.firstValue(QStringLiteral(
-                "SELECT FACICODE FROM JBLOG GROUP BY FACICODE ORDER BY COUNT(*) DESC LIMIT 1"));
-            dorm = engine.firstValue(
-                QStringLiteral("SELECT DOORMSCODE FROM JBLOG WHERE FACICODE = %1 GROUP BY "
-                               "DOORMSCODE ORDER BY COUNT(*) DESC LIMIT 1")
-                    .arg(jl::sql::quotedString(facility)));
+            "ORDER BY COUNT(*) DESC"));
+        if (!busiest.isEmpty()) {
+            facility = busiest.at(0).toString();
+            dorm = busiest.at(1).toString();
+        } else {
+            facility = first(QStringLiteral("SELECT TOP 1 FACICODE FROM JBLOG GROUP BY "
+                                            "FACICODE ORDER BY COUNT(*) DESC"))
+                           .value(0)
+                           .toString();
+            dorm = first(QStringLiteral("SELECT TOP 1 DOORMSCODE FROM JBLOG WHERE FACICODE = "
+                                        ":Facility GROUP BY DOORMSCODE ORDER BY COUNT(*) DESC"),
+                         {{QStringLiteral("Facility"), facility}})
+                       .value(0)
+                       .toString();
         }
         // The dorm's open watch with the most checks.
-        watchKey = engine.firstValue(
-            QStringLiteral("SELECT w.UniqueKey FROM JBWatchLog w JOIN JAILBOOK b ON w.BookNo = "
-                           "b.BOOKNO JOIN CFGCELL cc ON b.CELLKEY = cc.CELLKEY WHERE "
-                           "w.Complete = 0 AND w.Suspend = 0 AND b.FACICODE = %1 AND "
-                           "cc.DORMCODE = %2 ORDER BY (SELECT COUNT(*) FROM JBLOG e WHERE "
-                           "e.WatchLogFKey = w.UniqueKey AND e.WatchLogFKey <> '') DESC "
-                           "LIMIT 1")
-                .arg(jl::sql::quotedString(facility), jl::sql::quotedString(dorm)));
+        watchKey = first(QStringLiteral(
+                             "SELECT TOP 1 w.UniqueKey FROM JBWatchLog w JOIN JAILBOOK b ON "
+                             "w.BookNo = b.BOOKNO JOIN CFGCELL cc ON b.CELLKEY = cc.CELLKEY "
+                             "WHERE w.Complete = 0 AND w.Suspend = 0 AND b.FACICODE = :Facility "
+                             "AND cc.DORMCODE = :Dorm ORDER BY (SELECT COUNT(*) FROM JBLOG e "
+                             "WHERE e.WatchLogFKey = w.UniqueKey AND e.WatchLogFKey <> '') DESC"),
+                         {{QStringLiteral("Facility"), facility}, {QStringLiteral("Dorm"), dorm}})
+                       .value(0)
+                       .toString();
     }
 
     std::unique_ptr<QTemporaryDir> temp;
     QString folder;
     std::unique_ptr<TQvConfigInfo> config;
-    QString databaseFile;
+    QString connectionString;
+    QString location; // the file or the server, never a password
     QDateTime now;
     ServerClock clock;
     QString facility;
@@ -149,8 +167,9 @@ TQvSQLDatabase &warmProgramConnection()
 
 EngineConnection &warmEngineConnection()
 {
-    static EngineConnection engine(jail().databaseFile, &jail().clock);
-    return engine;
+    static const std::unique_ptr<EngineConnection> engine
+        = EngineConnection::open(jail().connectionString, &jail().clock);
+    return *engine;
 }
 
 // A statement of the modules, with what the main window or data module gives it.
@@ -360,10 +379,11 @@ void warm(benchmark::State &state, const Statement &statement, const std::string
     try {
         const QString sql = engineText(statement);
         LayerView view(warmProgramConnection(), statement);
-        EngineStatement engine(warmEngineConnection(), sql, statement.params);
+        const auto engine = warmEngineConnection().prepare(sql, statement.params);
         view.pass();
-        engine.readAll();
-        measure(state, name, [&] { return view.pass(); }, [&] { return engine.readAll(); });
+        engine->readAll();
+        measure(
+            state, name, [&] { return view.pass(); }, [&] { return engine->readAll(); });
     } catch (const std::exception &e) {
         resultFor(name).error = QString::fromLocal8Bit(e.what());
         state.SkipWithError(e.what());
@@ -384,9 +404,8 @@ void cold(benchmark::State &state, const Statement &statement, const std::string
                 return view.pass();
             },
             [&] {
-                EngineConnection engine(j.databaseFile, &j.clock);
-                EngineStatement prepared(engine, sql, statement.params);
-                return prepared.readAll();
+                const auto engine = EngineConnection::open(j.connectionString, &j.clock);
+                return engine->prepare(sql, statement.params)->readAll();
             });
     } catch (const std::exception &e) {
         resultFor(name).error = QString::fromLocal8Bit(e.what());
@@ -491,11 +510,11 @@ QString budgetText(const Statement &s, bool isWarm)
 bool report(const std::vector<Statement> &all)
 {
     bool met = true;
-    std::printf("\n%s\n", qPrintable(QStringLiteral("%1 on %2; facility %3, dorm %4; "
-                                                     "GETDATE() %5")
-                                          .arg(QStringLiteral("jl_bench"), jail().databaseFile,
-                                               jail().facility, jail().dorm,
-                                               jail().now.toString(Qt::ISODate))));
+    std::printf("\n%s\n",
+                qPrintable(QStringLiteral("%1 on %2; facility %3, dorm %4; "
+                                          "GETDATE() %5")
+                               .arg(QStringLiteral("jl_bench"), jail().location, jail().facility,
+                                    jail().dorm, jail().now.toString(Qt::ISODate))));
     std::printf("%-22s %-5s %6s %10s %10s %7s  %-20s %s\n", "statement", "mode", "rows",
                 "layer ms", "engine ms", "ratio", "budget", "result");
     for (const auto &[name, m] : results()) {
