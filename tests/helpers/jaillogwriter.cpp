@@ -14,10 +14,14 @@
 //   link BOOKNO MNINO    links an inmate to the open entry
 //   count N              edits the entry, adds N to RUNNINGCOUNT (never below 0), posts
 //   audit NOTE           writes an etUpdate event for the open entry
+//   burst N              N new entries as the main window adds them: a number from
+//                        qvsp_GetNextNumber, the entry posted with its etAdd event in
+//                        one transaction; answers the numbers, comma-separated
 // Each step answers one line: "OK [value]" or "ERR <encoded message>".
 // The first line, "READY", comes once the connection is open.
 
 #include "core/jaillog/data/dmjaillog.h"
+#include "core/suite/mastcfg.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/dataset/qvmsquery.h"
 #include "db/errors.h"
@@ -46,7 +50,11 @@ void answer(const QString &line)
 class Writer
 {
 public:
-    Writer(TdtmJailLog &module) : m_module(module), m_entry(module.qrySpecificJailLog()) {}
+    Writer(TdtmJailLog &module, const QString &settingsFile)
+        : m_module(module)
+        , m_entry(module.qrySpecificJailLog())
+        , m_settingsFile(settingsFile)
+    {}
 
     QString run(const QStringList &words)
     {
@@ -75,6 +83,8 @@ public:
             link(words.value(1), words.value(2));
         else if (step == QLatin1String("count"))
             return adjustCount(words.value(1).toInt());
+        else if (step == QLatin1String("burst"))
+            return burst(words.value(1).toInt());
         else if (step == QLatin1String("audit"))
             m_module.WriteJailLogTransLog(entryNo(), QString(), QString(), decoded(words.value(1)),
                                           QStringLiteral("JBLOG"), etUpdate);
@@ -139,6 +149,32 @@ private:
         insert.execSQL();
     }
 
+    QString burst(int count)
+    {
+        if (!m_numbers)
+            m_numbers
+                = std::make_unique<TdtmMastCfg>(TQvConfigInfo::forSettingsFile(m_settingsFile));
+        QStringList issued;
+        for (int i = 0; i < count; ++i) {
+            const QString number = m_numbers->GetNextNumber(QStringLiteral("JLG"));
+            if (number.isEmpty() || number.contains(QLatin1String("ERROR")))
+                throw EQvError(QStringLiteral("no number: ") + number);
+            m_module.dbJail().startTransaction();
+            try {
+                newEntry(number);
+                m_entry.post();
+                m_module.WriteJailLogTransLog(number, QString(), QString(), QString(),
+                                              QStringLiteral("JBLOG"), etAdd);
+                m_module.dbJail().commit();
+            } catch (...) {
+                m_module.dbJail().rollback();
+                throw;
+            }
+            issued << number;
+        }
+        return issued.join(QLatin1Char(','));
+    }
+
     QString adjustCount(int by)
     {
         m_entry.edit();
@@ -156,6 +192,8 @@ private:
 
     TdtmJailLog &m_module;
     TQvMSQuery &m_entry;
+    QString m_settingsFile;
+    std::unique_ptr<TdtmMastCfg> m_numbers;
 };
 
 } // namespace
@@ -179,7 +217,7 @@ int main(int argc, char **argv)
             module.dbJail().options().DefaultLockTimeout = args.at(3).toInt();
         module.dbJail().close();
         module.dbJail().open();
-        Writer writer(module);
+        Writer writer(module, args.at(1));
         answer(QStringLiteral("READY"));
 
         std::string line;
