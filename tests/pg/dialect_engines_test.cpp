@@ -400,6 +400,28 @@ TEST_F(DialectEngines, LikeWithServerPatterns)
                               "ORDER BY PersonId"));
 }
 
+// NULL sorts before every value, and comparisons, sets and patterns with NULL
+// leave the row out, on both engines. Off until the server sorts NULL first:
+// that needs NULLS FIRST in the emitted ORDER BY and in the indexes' terms
+// together, or ordered views lose their index.
+TEST_F(DialectEngines, DISABLED_NullsSortFirstAndNeverMatch)
+{
+    const char *const statements[] = {
+        "SELECT PersonId, Notes FROM People ORDER BY Notes, PersonId",
+        "SELECT PersonId, Notes FROM People ORDER BY Notes DESC, PersonId",
+        "SELECT TOP 3 PersonId FROM People ORDER BY Notes, PersonId",
+        "SELECT Notes, COUNT(*) FROM People GROUP BY Notes ORDER BY Notes",
+        "SELECT DISTINCT Notes FROM People ORDER BY Notes",
+        "SELECT PersonId FROM People WHERE Notes <> 'x' ORDER BY PersonId",
+        "SELECT PersonId FROM People WHERE Notes NOT IN ('x', 'first') ORDER BY PersonId",
+        "SELECT PersonId FROM People WHERE Notes NOT LIKE '%o%' ORDER BY PersonId",
+        "SELECT PersonId FROM People WHERE NOT (Notes = 'x') ORDER BY PersonId",
+        "SELECT MIN(Notes), MAX(Notes) FROM People",
+    };
+    for (const char *sql : statements)
+        expectSame(QString::fromUtf8(sql));
+}
+
 TEST_F(DialectEngines, TopIsNullAndOtherFunctions)
 {
     const char *const statements[] = {

@@ -45,4 +45,28 @@ TEST(PgRecordLocks, OneHolderAtATimeAndAGoneSessionFreesItsLock)
               QStringLiteral("1"));
 }
 
+// A row left by a session that died names a process id the server has since
+// given to a new session: that session's take is a first take, not a second.
+TEST(PgRecordLocks, AStaleRowWithAReusedProcessIdIsReplacedAndTheLockHeld)
+{
+    InstalledDatabase db;
+    const QString conninfo = db.workstationConninfo();
+    auto first = db.connect(conninfo);
+    auto second = db.connect(conninfo);
+    const QString pid
+        = first->value(QStringLiteral("SELECT pg_backend_pid()")).value_or(QString());
+    db.admin->exec(QStringLiteral("INSERT INTO jl_lock_holders (lock_name, user_name, "
+                                  "computer_name, program_name, backend_pid, taken_at) "
+                                  "VALUES ('JBLOG:J1', 'GONE', 'OLDPC', 'jaillog', $1, "
+                                  "localtimestamp - interval '1 day')"),
+                   {pid});
+    EXPECT_EQ(take(*first, "ANNE"), QStringLiteral("t ANNE PC jaillog"));
+    EXPECT_EQ(take(*second, "BOB"), QStringLiteral("f ANNE PC jaillog"));
+    EXPECT_EQ(take(*first, "ANNE"), QStringLiteral("t ANNE PC jaillog"));
+    // One release frees it, whatever the takes before.
+    EXPECT_EQ(first->value(QStringLiteral("SELECT jl_lock_release('JBLOG:J1')")),
+              QStringLiteral("t"));
+    EXPECT_EQ(take(*second, "BOB"), QStringLiteral("t BOB PC jaillog"));
+}
+
 } // namespace

@@ -183,6 +183,52 @@ TEST_F(PgLogin, ARaceOfTwoWorkstationsLocksAfterExactlyFiveFailures)
     EXPECT_EQ(list.indexOf(QStringLiteral("LOCKOUT")), 4);
 }
 
+// The password check the password dialog runs is a login attempt too: tried
+// from the workstation's role, wrong passwords count toward the lockout
+// whichever way the name is spelt, and mix with failed logins.
+TEST_F(PgLogin, WrongPasswordsTriedThroughTheCheckCountTowardTheLockout)
+{
+    const QString check = QStringLiteral("SELECT fnqv_checkpassword($1, $2)");
+    const struct {
+        const char *what;
+        int checks;  // wrong passwords through the check, then logins up to five
+        const char *spellings[5];
+    } runs[] = {
+        {"five checks", 5, {"JDOE", "jdoe", " JDOE ", "Jdoe\t", "JDOE"}},
+        {"three checks, two logins", 3, {"jdoe", "JDOE ", "JDOE", "JDOE", "jdoe"}},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.what);
+        db.admin->runScript(QStringLiteral("DELETE FROM users; DELETE FROM loginhistory"));
+        addUser(QStringLiteral("JDOE"), QStringLiteral("P1"), 10);
+        for (int i = 0; i < 5; ++i) {
+            const QString name = QString::fromLatin1(r.spellings[i]);
+            if (i < r.checks)
+                EXPECT_EQ(ws->value(check, {name, QStringLiteral("WRONG-ONE-1")}),
+                          QStringLiteral("0"));
+            else
+                EXPECT_FALSE(login(name, QStringLiteral("WRONG-ONE-1")).accepted);
+        }
+        // Locked: the right password is refused both ways.
+        EXPECT_EQ(ws->value(check, {QStringLiteral("JDOE"), kPassword}), QStringLiteral("0"));
+        EXPECT_TRUE(login(QStringLiteral("JDOE"), kPassword).message.startsWith(
+            QLatin1String("The account is locked")));
+        EXPECT_EQ(adminValue(QStringLiteral("SELECT failedlogins FROM users")),
+                  QStringLiteral("5"));
+        EXPECT_EQ(adminValue(QStringLiteral("SELECT lockeduntil > localtimestamp FROM users")),
+                  QStringLiteral("t"));
+        EXPECT_EQ(outcomes().count(QStringLiteral("LOCKOUT")), 1);
+    }
+    // A right password through the check is no failure and leaves the count.
+    db.admin->runScript(QStringLiteral("DELETE FROM users; DELETE FROM loginhistory"));
+    addUser(QStringLiteral("JDOE"), QStringLiteral("P1"), 10);
+    EXPECT_EQ(ws->value(check, {QStringLiteral("JDOE"), QStringLiteral("WRONG-ONE-1")}),
+              QStringLiteral("0"));
+    EXPECT_EQ(ws->value(check, {QStringLiteral("jdoe"), kPassword}), QStringLiteral("1"));
+    EXPECT_EQ(adminValue(QStringLiteral("SELECT failedlogins FROM users")), QStringLiteral("1"));
+    EXPECT_EQ(outcomes(), QStringList{QStringLiteral("FAILED")});
+}
+
 TEST_F(PgLogin, SessionsLockUnlockAndLogOutOnce)
 {
     addUser(QStringLiteral("JDOE"), QStringLiteral("P1"), 10);

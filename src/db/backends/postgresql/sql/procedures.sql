@@ -177,29 +177,67 @@ DROP TRIGGER IF EXISTS tr_users_password ON jaillog.users;
 CREATE TRIGGER tr_users_password BEFORE INSERT OR UPDATE OR DELETE ON jaillog.users
     FOR EACH ROW EXECUTE FUNCTION jaillog.jl_users_written();
 
--- 1 when the password is the user's and the account is not locked.
+-- 1 when the password is the user's and the account is not locked. A wrong
+-- password counts as a failed login, under the login's own lock, so this check
+-- cannot try passwords past the lockout.
 CREATE OR REPLACE FUNCTION jaillog.fnqv_checkpassword(username text, password text)
 RETURNS integer
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = jaillog, pg_temp AS $$
 DECLARE
     name text := jl_upper(jl_trim(username));
     stored text;
+    accepted boolean;
+    u record;
+    now timestamp;
+    lockout_failures integer;
+    lockout_minutes integer;
+    failures integer;
     locked_until timestamp;
-    found_user boolean;
 BEGIN
     IF username IS NULL OR password IS NULL THEN
         RETURN 0;
     END IF;
-    SELECT h.encryptedpassword, u.lockeduntil, true INTO stored, locked_until, found_user
-      FROM users u LEFT JOIN jl_password_hashes h ON jl_key(h.username) = jl_key(u.username)
-     WHERE jl_key(u.username) = jl_key(name);
-    IF NOT jl_password_matches(stored, password) OR NOT coalesce(found_user, false) THEN
+    SELECT h.encryptedpassword INTO stored
+      FROM users su LEFT JOIN jl_password_hashes h ON jl_key(h.username) = jl_key(su.username)
+     WHERE jl_key(su.username) = jl_key(name);
+    accepted := jl_password_matches(stored, password);
+
+    PERFORM pg_advisory_xact_lock(hashtextextended('jaillog login ' || jl_key(name), 0));
+    SELECT su.username, su.failedlogins, su.lockeduntil, hh.encryptedpassword AS hash INTO u
+      FROM users su LEFT JOIN jl_password_hashes hh ON jl_key(hh.username) = jl_key(su.username)
+     WHERE jl_key(su.username) = jl_key(name)
+       FOR UPDATE OF su;
+    now := date_trunc('milliseconds', clock_timestamp()::timestamp);
+    IF u.username IS NULL THEN
+        PERFORM jl_write_login_history(now, name, NULL, NULL, false, 'FAILED',
+                                       'Invalid user name or password.', NULL);
         RETURN 0;
     END IF;
-    IF locked_until IS NOT NULL AND clock_timestamp()::timestamp < locked_until THEN
+    IF u.lockeduntil IS NOT NULL AND now < u.lockeduntil THEN
         RETURN 0;
     END IF;
-    RETURN 1;
+    IF u.hash IS DISTINCT FROM stored THEN
+        accepted := jl_password_matches(u.hash, password);  -- changed meanwhile
+    END IF;
+    IF accepted THEN
+        RETURN 1;
+    END IF;
+    lockout_failures := jl_policy('LockoutFailures', 5);
+    lockout_minutes := jl_policy('LockoutMinutes', 10);
+    failures := CASE WHEN u.lockeduntil IS NULL THEN coalesce(u.failedlogins, 0) ELSE 0 END + 1;
+    locked_until := now + make_interval(mins => lockout_minutes);
+    UPDATE users SET failedlogins = failures,
+           lockeduntil = CASE WHEN failures >= lockout_failures THEN locked_until END
+     WHERE jl_key(users.username) = jl_key(name);
+    PERFORM jl_write_login_history(
+        now, name, NULL, NULL, false,
+        CASE WHEN failures >= lockout_failures THEN 'LOCKOUT' ELSE 'FAILED' END,
+        'Invalid user name or password.'
+        || CASE WHEN failures >= lockout_failures
+                THEN ' ' || jl_locked_message(lockout_minutes, lockout_failures, locked_until)
+                ELSE '' END,
+        NULL);
+    RETURN 0;
 END $$;
 
 CREATE OR REPLACE FUNCTION jaillog.jl_write_login_history(
@@ -567,8 +605,16 @@ LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = jaillog, pg_temp AS
 DECLARE
     lock_key bigint := hashtextextended(lock_name, 0);
     holder record;
+    -- Held by this session already: asked of the lock, not of the row, whose
+    -- process id may be a dead session's that the server gave out again.
+    mine boolean := EXISTS (
+        SELECT 1 FROM pg_catalog.pg_locks l
+         WHERE l.locktype = 'advisory' AND l.pid = pg_backend_pid() AND l.granted
+           AND l.objsubid = 1 AND l.database = (SELECT oid FROM pg_catalog.pg_database
+                                                 WHERE datname = current_database())
+           AND (l.classid::bigint << 32 | l.objid::bigint) = lock_key);
 BEGIN
-    IF NOT pg_try_advisory_lock(lock_key) THEN
+    IF NOT mine AND NOT pg_try_advisory_lock(lock_key) THEN
         SELECT h.user_name, h.computer_name, h.program_name INTO holder
           FROM jl_lock_holders h WHERE h.lock_name = $1;
         RETURN QUERY SELECT false, holder.user_name::text, holder.computer_name::text,
@@ -577,9 +623,8 @@ BEGIN
     END IF;
     SELECT h.user_name, h.computer_name, h.program_name, h.backend_pid INTO holder
       FROM jl_lock_holders h WHERE h.lock_name = $1;
-    IF FOUND AND holder.backend_pid = pg_backend_pid() THEN
-        -- Already ours: session locks stack, and one release must free it.
-        PERFORM pg_advisory_unlock(lock_key);
+    IF mine AND FOUND AND holder.backend_pid = pg_backend_pid() THEN
+        -- Already ours, taken once, so one release frees it.
         RETURN QUERY SELECT true, holder.user_name::text, holder.computer_name::text,
                             holder.program_name::text;
         RETURN;
