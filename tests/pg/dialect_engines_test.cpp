@@ -404,7 +404,7 @@ TEST_F(DialectEngines, LikeWithServerPatterns)
 // leave the row out, on both engines. Off until the server sorts NULL first:
 // that needs NULLS FIRST in the emitted ORDER BY and in the indexes' terms
 // together, or ordered views lose their index.
-TEST_F(DialectEngines, DISABLED_NullsSortFirstAndNeverMatch)
+TEST_F(DialectEngines, NullsSortFirstAndNeverMatch)
 {
     const char *const statements[] = {
         "SELECT PersonId, Notes FROM People ORDER BY Notes, PersonId",

@@ -68,6 +68,15 @@ TEST_F(PgWorkstationRole, IsRefusedWhatItMustNotDo)
         {"create in public", "CREATE TABLE public.mine (x integer)"},
         {"change the schema", "ALTER TABLE jblog ADD COLUMN x integer"},
         {"drop a table", "DROP TABLE cfglog"},
+        {"read password proofs", "SELECT * FROM jl_password_proofs"},
+        {"forge a password proof", "SELECT jl_password_proved('JDOE')"},
+        {"set a password unchecked",
+         "UPDATE users SET encryptedpassword = fnqv_encryptpassword('MINE-NOW-123'), "
+         "pwdlastchanged = localtimestamp WHERE username = 'JDOE'"},
+        {"store a hash unchecked",
+         "SELECT jl_store_password_hash('JDOE', fnqv_encryptpassword('MINE-NOW-123'))"},
+        {"plant a future user's hash",
+         "SELECT jl_store_password_hash('FUTURE', fnqv_encryptpassword('MINE-NOW-123'))"},
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(r.what);
@@ -92,12 +101,20 @@ TEST_F(PgWorkstationRole, RunsTheProgramsStatementsOnUsersAndTheAudit)
     }
     EXPECT_EQ(refusal(QStringLiteral("INSERT INTO jailtranslog (key1, uniquekey) "
                                      "VALUES ('B', 'T2')")), QStringLiteral("allowed"));
-    // A user's new password, as the password dialog stores it.
+    // A user's new password, as the password dialog stores it after checking
+    // the old one; one check allows one change, of that user alone.
+    const auto check = QStringLiteral("SELECT fnqv_checkpassword($1, $2)");
+    db.admin->runScript(QStringLiteral("UPDATE users SET failedlogins = 0, lockeduntil = NULL"));
+    EXPECT_EQ(ws->value(check, {QStringLiteral("JDOE"), QStringLiteral("RIVER-STONE-7")}),
+              QStringLiteral("1"));
     ws->exec(QStringLiteral("UPDATE users SET encryptedpassword = fnqv_encryptpassword($1), "
                             "pwdlastchanged = localtimestamp, pwdchangenow = 0, "
                             "failedlogins = 0, lockeduntil = NULL WHERE username = $2"),
              {QStringLiteral("NEW-PASSPHRASE-9"), QStringLiteral("JDOE")});
-    const auto check = QStringLiteral("SELECT fnqv_checkpassword($1, $2)");
+    EXPECT_EQ(refusal(QStringLiteral("UPDATE users SET encryptedpassword = "
+                                     "fnqv_encryptpassword('SECOND-TRY-99') "
+                                     "WHERE username = 'JDOE'")),
+              QStringLiteral("42501"));
     // The new password also ends the lockout, as an administrator's does.
     EXPECT_EQ(ws->value(check, {QStringLiteral("jdoe"), QStringLiteral("new-passphrase-9")}),
               QStringLiteral("1"));

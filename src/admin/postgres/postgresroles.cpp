@@ -81,7 +81,8 @@ GRANT USAGE ON SCHEMA %3 TO %1;
 REVOKE CREATE ON SCHEMA %3 FROM %1;
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %3 TO %1;
 REVOKE ALL ON %3.jailtranslog, %3.loginhistory, %3.users, %3.qvnextnumber,
-              %3.jl_settings, %3.jl_password_hashes, %3.jl_lock_holders,
+              %3.jl_settings, %3.jl_password_hashes, %3.jl_password_proofs,
+              %3.jl_lock_holders,
               %3.schemaversion FROM %1;
 GRANT SELECT, INSERT ON %3.jailtranslog, %3.loginhistory TO %1;
 GRANT SELECT ON %3.users, %3.qvnextnumber, %3.jl_lock_holders, %3.schemaversion TO %1;
@@ -92,7 +93,8 @@ GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA %3 TO %1;
 ALTER DEFAULT PRIVILEGES IN SCHEMA %3 GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO %1;
 ALTER DEFAULT PRIVILEGES IN SCHEMA %3 REVOKE EXECUTE ON FUNCTIONS FROM PUBLIC;
 ALTER DEFAULT PRIVILEGES IN SCHEMA %3 GRANT EXECUTE ON FUNCTIONS TO %1;
-)sql").arg(role, database, schema);
+)sql")
+                            .arg(role, database, schema);
     Transaction transaction(conn);
     conn.runScript(sql);
     transaction.commit();

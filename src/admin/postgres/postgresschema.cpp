@@ -149,17 +149,21 @@ QString PostgresDdl::addColumn(int tableIndex, int columnIndex) const
     return sql;
 }
 
+// NULLs first, as the statements sort them (ascending first, descending
+// last): one index serves both directions.
 QString PostgresDdl::indexTerm(int tableIndex, const QString &entry) const
 {
     const Table &table = m_schema.tables.at(tableIndex);
+    const QString nullsFirst = QStringLiteral(" NULLS FIRST");
     if (const Column *column = table.column(entry)) {
         // Text is compared folded: the index holds the folded form, so
         // equality, prefix LIKE and ORDER BY find it whatever the collation.
         if (column->type == ColumnType::Text)
-            return folded(name(column->name));
-        return name(column->name);
+            return folded(name(column->name)) + nullsFirst;
+        return name(column->name) + nullsFirst;
     }
-    return QStringLiteral("(%1)").arg(m_options.translateExpression(table.name, entry));
+    return QStringLiteral("(%1)").arg(m_options.translateExpression(table.name, entry))
+           + nullsFirst;
 }
 
 QString PostgresDdl::keyIndexName(int tableIndex) const
@@ -208,6 +212,7 @@ const std::vector<ServerObject> &serverObjects()
     static const std::vector<ServerObject> objects = {
         {"table", "jl_settings", nullptr},
         {"table", "jl_password_hashes", nullptr},
+        {"table", "jl_password_proofs", nullptr},
         {"table", "jl_lock_holders", nullptr},
         {"function", "fnqv_encryptpassword", nullptr},
         {"function", "fnqv_checkpassword", nullptr},

@@ -642,8 +642,16 @@ void PostgresEmitter::convertTextComparisons(std::vector<Node> &seq) const
 // order: the server sorts a set only by its output columns.
 void PostgresEmitter::convertOrderBy(std::vector<Node> &seq) const
 {
-    if (hasSetOperator(seq))
-        return;
+    // The server sorts DISTINCT rows only by what they select; such an order
+    // keeps its terms as written (its NULLs placed all the same).
+    bool plainTerms = hasSetOperator(seq);
+    for (long i = 0; i < long(seq.size()) && !plainTerms; ++i) {
+        if (isKw(seq[size_t(i)], Kw::Select)) {
+            const long next = nextSig(seq, i);
+            plainTerms = next >= 0 && isKw(seq[size_t(next)], Kw::Distinct);
+            break;
+        }
+    }
     long order = -1;
     for (long i = 0; i < long(seq.size()); ++i) {
         if (isKw(seq[size_t(i)], Kw::Order)) {
@@ -695,10 +703,14 @@ void PostgresEmitter::convertOrderBy(std::vector<Node> &seq) const
         long last = lastSig(seq, item->begin, item->end);
         if (first < 0)
             continue;
-        if (isWord(seq[size_t(last)], QLatin1String("ASC"))
-            || isWord(seq[size_t(last)], QLatin1String("DESC")))
+        // NULL sorts first ascending and last descending, as on SQL Server;
+        // the indexes hold NULLs first, so either direction still walks one.
+        const bool descending = isWord(seq[size_t(last)], QLatin1String("DESC"));
+        seq.insert(seq.begin() + last + 1, rawNode(descending ? QStringLiteral(" NULLS LAST")
+                                                              : QStringLiteral(" NULLS FIRST")));
+        if (descending || isWord(seq[size_t(last)], QLatin1String("ASC")))
             last = prevSig(seq, last);
-        if (last < first)
+        if (last < first || plainTerms)
             continue;
         const Node &only = seq[size_t(first)];
         if (first == last && only.kind == Node::Name && only.partCount == 1 && only.kw == 0) {

@@ -23,6 +23,18 @@ CREATE TABLE IF NOT EXISTS jaillog.jl_password_hashes (
 CREATE UNIQUE INDEX IF NOT EXISTS pk_jl_password_hashes
     ON jaillog.jl_password_hashes ((jaillog.tsql_ci(username) COLLATE "C"));
 
+-- A session that has just shown a user's password (a login, a password
+-- check) may then set that user's password, once. Only the procedures write
+-- here; the session is named by its process and its start, as a process
+-- number alone comes back for a later session.
+CREATE TABLE IF NOT EXISTS jaillog.jl_password_proofs (
+    backend_pid integer NOT NULL,
+    session_start timestamptz NOT NULL,
+    user_key text NOT NULL,
+    proved_at timestamp(3) NOT NULL,
+    PRIMARY KEY (backend_pid, user_key)
+);
+
 -- Who holds a record lock; the lock itself is a session advisory lock.
 CREATE TABLE IF NOT EXISTS jaillog.jl_lock_holders (
     lock_name varchar(255) PRIMARY KEY,
@@ -129,18 +141,49 @@ BEGIN
     RETURN false;
 END $$;
 
--- Users.EncryptedPassword written by anyone goes to the hash table. Only
--- the owner and the procedures touch the lockout and password dates, and the
--- rest only together with a new password.
+CREATE OR REPLACE FUNCTION jaillog.jl_session_start() RETURNS timestamptz
+LANGUAGE sql STABLE SET search_path = jaillog, pg_temp
+RETURN (SELECT backend_start FROM pg_catalog.pg_stat_activity WHERE pid = pg_backend_pid());
+
+-- Called by the procedures (as the owner) when a password was right.
+CREATE OR REPLACE FUNCTION jaillog.jl_password_proved(user_name text) RETURNS void
+LANGUAGE sql VOLATILE SET search_path = jaillog, pg_temp
+BEGIN ATOMIC
+    INSERT INTO jl_password_proofs (backend_pid, session_start, user_key, proved_at)
+    VALUES (pg_backend_pid(), jl_session_start(), jl_key(user_name),
+            date_trunc('milliseconds', clock_timestamp()::timestamp))
+    ON CONFLICT (backend_pid, user_key)
+    DO UPDATE SET session_start = excluded.session_start, proved_at = excluded.proved_at;
+END;
+
+-- Users.EncryptedPassword written by anyone goes to the hash table. The
+-- owner (jaillog-db) sets any password; a workstation only the password of a
+-- user whose password its session has just shown, so holding the
+-- workstation's credentials is not enough to take over an account. Only the
+-- owner and the procedures touch the lockout and password dates, and the rest
+-- only together with a new password.
 CREATE OR REPLACE FUNCTION jaillog.jl_store_password_hash(user_name text, hash text)
 RETURNS void
-LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = jaillog, pg_temp
-BEGIN ATOMIC
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = jaillog, pg_temp AS $$
+BEGIN
+    IF NOT pg_has_role(session_user,
+                       (SELECT tableowner FROM pg_tables
+                         WHERE schemaname = 'jaillog' AND tablename = 'users'), 'USAGE') THEN
+        DELETE FROM jl_password_proofs
+         WHERE backend_pid = pg_backend_pid() AND user_key = jl_key(user_name)
+           AND session_start = jl_session_start()
+           AND proved_at > clock_timestamp()::timestamp - interval '15 minutes';
+        IF NOT FOUND THEN
+            RAISE EXCEPTION 'permission denied: a user''s password is set only after that '
+                            'user''s password was checked'
+                USING ERRCODE = 'insufficient_privilege';
+        END IF;
+    END IF;
     INSERT INTO jl_password_hashes (username, encryptedpassword)
     VALUES (jl_upper(jl_trim(user_name)), hash)
     ON CONFLICT ((tsql_ci(username)) COLLATE "C")
     DO UPDATE SET encryptedpassword = excluded.encryptedpassword;
-END;
+END $$;
 
 CREATE OR REPLACE FUNCTION jaillog.jl_users_written() RETURNS trigger
 LANGUAGE plpgsql SET search_path = jaillog, pg_temp AS $$
@@ -220,6 +263,7 @@ BEGIN
         accepted := jl_password_matches(u.hash, password);  -- changed meanwhile
     END IF;
     IF accepted THEN
+        PERFORM jl_password_proved(name);
         RETURN 1;
     END IF;
     lockout_failures := jl_policy('LockoutFailures', 5);
@@ -409,6 +453,7 @@ BEGIN
         RETURN;
     END IF;
 
+    PERFORM jl_password_proved(name);
     IF unlock THEN
         PERFORM jl_write_login_history(now, name, modulename, moduleversion, is_primary,
                                        'UNLOCK', NULL, unlock_key);
