@@ -204,3 +204,36 @@ TEST_F(PgLockTest, ALockOutlivingItsConnectionIsSafeToDrop)
 }
 
 } // namespace
+
+namespace {
+
+// The locker's own session lost: its locks went with it. Once the locker has
+// opened a new session, the row can be taken again, and letting the old lock
+// go leaves the new one held.
+TEST_F(PgLockTest, ALostLockSessionFreesItsLocksAndTheOldOnesReleaseNothing)
+{
+    const QString other = QStringLiteral("1bC{|x9Zz{|0aB{|x9Zz{|");
+    auto old = m_first->recordLocker().acquire(holderFor("jail", "JailLog", kKey));
+    const qint64 pid = holderProcess("officer.a");
+    ASSERT_NE(pid, 0);
+    auto kill = m_observer->prepare(QStringLiteral("SELECT pg_terminate_backend(:Pid, 10000)"));
+    kill->bind(1, pid);
+    kill->run();
+    ASSERT_TRUE(kill->next());
+
+    // The first request after the loss finds the session gone; the next opens
+    // a new one.
+    EXPECT_THROW(m_first->recordLocker().acquire(holderFor("jail", "JailLog", other)),
+                 EDatabaseError);
+    const auto second = m_first->recordLocker().acquire(holderFor("jail", "JailLog", other));
+    const auto renewed = m_first->recordLocker().acquire(holderFor("jail", "JailLog", kKey));
+    old.reset();
+    try {
+        m_second->recordLocker().acquire(holderFor("jail", "JailLog", kKey, "b"));
+        FAIL() << "the renewed lock was let go with the lost one";
+    } catch (const EQvDBLockError &error) {
+        EXPECT_EQ(error.UserName, "officer.a");
+    }
+}
+
+} // namespace

@@ -114,6 +114,7 @@ void PgConnection::ensureOpen()
     PQreset(m_conn);
     if (PQstatus(m_conn) != CONNECTION_OK)
         failConnection(kConnectionLost);
+    ++m_reopenings;
     setUp();
 }
 

@@ -58,6 +58,9 @@ public:
     // Opens the session again when the server lost it; throws EEngineError
     // (kConnectionLost) naming the server when it still cannot.
     void ensureOpen();
+    // How often the session was opened again; what the server kept for the
+    // old one (advisory locks, settings) is gone.
+    int reopenings() const { return m_reopenings; }
 
     // Runs one statement; parameters as PQexecParams takes them, text
     // results. Throws EEngineError with the SQLSTATE and the server's text.
@@ -91,6 +94,7 @@ private:
     SessionSettings m_settings;
     PGconn *m_conn = nullptr;
     int m_lastErrorCode = 0;
+    int m_reopenings = 0;
     QHash<QString, std::shared_ptr<const NumberedStatement>> m_numbered;
 };
 

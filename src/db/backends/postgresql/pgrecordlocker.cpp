@@ -14,20 +14,24 @@ namespace {
 class PgRecordLock : public RecordLock
 {
 public:
-    PgRecordLock(std::weak_ptr<PgRecordLocker::Session> session, QString serverName,
-                 QString name)
-        : m_session(std::move(session)), m_serverName(std::move(serverName)),
-          m_name(std::move(name))
+    PgRecordLock(std::weak_ptr<PgRecordLocker::Session> session, QString serverName, QString name,
+                 int reopenings)
+        : m_session(std::move(session))
+        , m_serverName(std::move(serverName))
+        , m_name(std::move(name))
+        , m_reopenings(reopenings)
     {}
 
     ~PgRecordLock() override
     {
         const auto session = m_session.lock();
-        if (!session)
+        if (!session || !session->connection)
             return; // the session closed, and the server let the lock go with it
-        session->held.remove(m_serverName);
-        if (!session->connection)
+        // Taken by a session the server has lost: the lock went with it, and
+        // the row may be held by a newer lock of this locker now.
+        if (session->connection->reopenings() != m_reopenings)
             return;
+        session->held.remove(m_serverName);
         try {
             const QByteArray name = m_serverName.toUtf8();
             const char *values[] = {name.constData()};
@@ -44,6 +48,7 @@ private:
     std::weak_ptr<PgRecordLocker::Session> m_session;
     QString m_serverName;
     QString m_name;
+    int m_reopenings;
 };
 
 } // namespace
@@ -76,6 +81,10 @@ std::unique_ptr<RecordLock> PgRecordLocker::acquire(const LockHolder &holder)
     const LockHolder row = storedLockRow(holder);
     const QString serverName = serverLockName(holder.databaseName, holder.tableName,
                                               holder.uniqueKey);
+    if (m_session->connection && m_session->connection->reopenings() != m_session->reopenings) {
+        m_session->held.clear();
+        m_session->reopenings = m_session->connection->reopenings();
+    }
     const auto mine = m_session->held.constFind(serverName);
     if (mine != m_session->held.constEnd())
         throw lockRefusedError(*mine);
@@ -107,11 +116,16 @@ std::unique_ptr<RecordLock> PgRecordLocker::acquire(const LockHolder &holder)
             return std::nullopt;
         return QString::fromUtf8(PQgetvalue(rows, 0, c), PQgetlength(rows, 0, c));
     };
+    if (m_session->connection->reopenings() != m_session->reopenings) {
+        m_session->held.clear(); // reopened to take this one
+        m_session->reopenings = m_session->connection->reopenings();
+    }
     if (text("taken").value_or(QString()) == QLatin1String("t")) {
         m_session->held.insert(serverName, row);
         return std::make_unique<PgRecordLock>(
             m_session, serverName,
-            recordLockTableName(holder.databaseName, holder.tableName, holder.uniqueKey));
+            recordLockTableName(holder.databaseName, holder.tableName, holder.uniqueKey),
+            m_session->reopenings);
     }
     const std::optional<QString> user = text("user_name");
     if (!user)

@@ -38,6 +38,9 @@ public:
         // This locker's own locks: the server grants a session's lock to the
         // same session again, a window of this program must still be refused.
         QHash<QString, LockHolder> held;
+        // The connection's reopenings when `held` was last true: a session the
+        // server lost took its locks with it.
+        int reopenings = 0;
     };
 
 private:
