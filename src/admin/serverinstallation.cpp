@@ -236,7 +236,8 @@ QString ServerConninfo::keywordString(bool withPassword, const QString &database
 {
     QStringList words;
     for (const auto &[name, value] : m_values) {
-        if ((name == "dbname" && !database.isEmpty()) || (name == "passfile" && !passfile.isEmpty()))
+        if ((name == "dbname" && !database.isEmpty())
+            || (name == "passfile" && !passfile.isEmpty()))
             continue;
         words << QString::fromUtf8(name) + QLatin1Char('=') + quotedValue(value);
     }
