@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything, creates (once) a demo installation in demo/ and starts
-# the program on it.
+# the program on it. With --postgres the installation's database lives on a
+# private PostgreSQL server in demo-postgres/ instead.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" = "--postgres" ]; then
+    shift
+    exec bash "$root/scripts/demo-postgres.sh" "$@"
+fi
+
 bash "$root/scripts/build.sh"
 demo="$root/demo"
 if [ ! -e "$demo/Tessaryn.Cfg/Tessaryn.ini" ]; then

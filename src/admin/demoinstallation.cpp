@@ -4,13 +4,19 @@
 #include "installationbuild.h"
 #include "demo/bulkinsert.h"
 #include "demo/demogenerator.h"
+#include "demo/demologins.h"
 #include "demo/demosound.h"
+#include "postgres/pgadminconnection.h"
+#include "postgres/postgrescopy.h"
+#include "postgres/postgresschema.h"
 #include "schemabuilder.h"
 
 #include "db/errors.h"
 #include "db/settings/inifile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QSaveFile>
 
 
@@ -76,16 +82,21 @@ void loadDemo(AdminConnection &connection, const DemoOptions &options, const QSt
 // The warning sound lies in the installation's program folder. The setting
 // names it by its full path, as the program started from a build folder looks
 // for a relative name beside itself, not in the installation.
-void installWarningSound(AdminConnection &connection, const QString &stagedFolder,
-                         const QString &finalFolder)
+void writeWarningSound(const QString &stagedFolder)
 {
-    const QString name = QStringLiteral("Tessaryn.App/WatchWarning.wav");
-    QSaveFile file(stagedFolder + QLatin1Char('/') + name);
+    QSaveFile file(stagedFolder + QStringLiteral("/Tessaryn.App/WatchWarning.wav"));
     const QByteArray wave = demo::warningSoundWave();
     if (!file.open(QIODevice::WriteOnly) || file.write(wave) != wave.size() || !file.commit()) {
         throw EQvError(QStringLiteral("Could not write the file '%1': %2")
                            .arg(file.fileName(), file.errorString()));
     }
+}
+
+void installWarningSound(AdminConnection &connection, const QString &stagedFolder,
+                         const QString &finalFolder)
+{
+    const QString name = QStringLiteral("Tessaryn.App/WatchWarning.wav");
+    writeWarningSound(stagedFolder);
     try {
         const auto update = connection.database().prepare(
             QStringLiteral("UPDATE SharedINI SET VariableValue = ?1 WHERE VariableGroup = "
@@ -98,11 +109,74 @@ void installWarningSound(AdminConnection &connection, const QString &stagedFolde
     }
 }
 
+QString serverKeyOf(const InstallationPaths &staged)
+{
+    return settings::IniFile::load(staged.settingsFile)
+        .readString(QStringLiteral("Server"), QStringLiteral("ServerKey"), QString());
+}
+
+// The server's hashes are its own: the demo users get theirs from the
+// passwords the demo documents.
+pg::CopyOptions demoPasswords()
+{
+    QHash<QString, QString> passwords;
+    for (const auto &login : demo::demoLogins())
+        passwords.insert(QString::fromStdString(login.userName).toUpper(),
+                         QString::fromStdString(login.password));
+    pg::CopyOptions options;
+    options.passwordOf = [passwords](const QString &userName) -> std::optional<QString> {
+        const auto found = passwords.constFind(userName.trimmed().toUpper());
+        if (found == passwords.constEnd())
+            return std::nullopt;
+        return *found;
+    };
+    return options;
+}
+
+// The same demo as an embedded installation gets, generated into a file in the
+// staging folder, copied to the server and deleted.
+void loadServerDemo(const InstallationPaths &staged, pg::AdminConnection &conn,
+                    const DemoOptions &options, const QString &finalFolder)
+{
+    const QString file = staged.folder + QStringLiteral("/.demo-staging.db");
+    auto removeFile = [&file] {
+        for (const QString &suffix : {QString(), QStringLiteral("-journal"),
+                                      QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(file + suffix);
+    };
+    try {
+        createEmbeddedDatabase(file);
+        {
+            AdminConnection connection(file);
+            loadDemo(connection, options, serverKeyOf(staged));
+        }
+        pg::copyEmbeddedDatabase(file, conn, demoPasswords());
+    } catch (...) {
+        removeFile();
+        throw;
+    }
+    removeFile();
+    const QString sound = finalFolder + QStringLiteral("/Tessaryn.App/WatchWarning.wav");
+    writeWarningSound(staged.folder);
+    conn.exec(QStringLiteral("UPDATE %1.sharedini SET variablevalue = $1 WHERE variablegroup = "
+                             "'JailLog' AND variableid = 'WatchExpireWarningSound'")
+                  .arg(QString::fromLatin1(pg::kSchemaName)),
+              {sound});
+}
+
 } // namespace
 
 InstallationPaths createDemoInstallation(const QString &folder, const DemoOptions &options)
 {
     demoSize(options);  // refuse bad sizes before anything is made
+    if (!options.postgres.isEmpty()) {
+        const QString finalFolder = QDir::cleanPath(QDir(folder).absolutePath());
+        return buildServerInstallation(
+            folder, options.group, options.postgres,
+            [&](const InstallationPaths &staged, pg::AdminConnection &conn) {
+                loadServerDemo(staged, conn, options, finalFolder);
+            });
+    }
     return buildInstallation(folder, options.group, [&](const InstallationPaths &staged) {
         const QString serverKey = settings::IniFile::load(staged.settingsFile)
                                       .readString(QStringLiteral("Server"),

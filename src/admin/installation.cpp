@@ -3,7 +3,11 @@
 #include "adminconnection.h"
 #include "installationbuild.h"
 #include "installationmodes.h"
+#include "postgres/pgadminconnection.h"
+#include "postgres/postgresroles.h"
+#include "postgres/postgresschema.h"
 #include "schemabuilder.h"
+#include "serverinstallation.h"
 #include "stagingfolder.h"
 
 #include "db/errors.h"
@@ -90,7 +94,7 @@ void writeTextFile(const QString &path, const QString &contents)
     }
 }
 
-QString settingsFileText(const QString &folder, const QString &databaseFile,
+QString settingsFileText(const QString &folder, const QString &connStr,
                          const QString &serverKey)
 {
     return QStringLiteral(
@@ -104,8 +108,7 @@ QString settingsFileText(const QString &folder, const QString &databaseFile,
                "\n"
                "[Server]\n"
                "ServerKey=%5\n")
-        .arg(folder, connectionString(databaseFile, QStringLiteral("CFG")),
-             helpFolderOf(folder), logFolderOf(folder), serverKey);
+        .arg(folder, connStr, helpFolderOf(folder), logFolderOf(folder), serverKey);
 }
 
 // Crash reports of a local installation stay on the workstation.
@@ -199,7 +202,173 @@ void checkSchemaComplete(const QString &databaseFile)
     }
 }
 
+QString settingsFolderOf(const QString &folder)
+{
+    return folder + QLatin1Char('/') + kSettingsFolder;
+}
+
+void insertServerConnectLibRows(pg::AdminConnection &conn, const ServerConninfo &conninfo,
+                                const QString &role, const QString &folder)
+{
+    const QString passwordFile = workstationPasswordFile(settingsFolderOf(folder));
+    pg::Transaction transaction(conn);
+    for (const QString &id : installationProgramIds()) {
+        conn.exec(QStringLiteral("INSERT INTO %1.connectlib (programid, connstring, helpfile, "
+                                 "logfile, useinitial, uniquekey) VALUES ($1, $2, $3, $4, 0, $5)")
+                      .arg(QString::fromLatin1(pg::kSchemaName)),
+                  {id, workstationConnectionString(conn, conninfo, role, passwordFile, id),
+                   helpFolderOf(folder), logFolderOf(folder), NewUniqueKey()});
+    }
+    transaction.commit();
+}
+
+void checkServerSchemaComplete(pg::AdminConnection &conn)
+{
+    const QStringList missing = pg::missingSchemaObjects(conn);
+    if (!missing.isEmpty()) {
+        throw EQvError(QStringLiteral("The new database lacks %1 object(s) of the schema: %2")
+                           .arg(missing.size())
+                           .arg(missing.join(QStringLiteral(", "))));
+    }
+}
+
+// The folder of a server installation: no database file; the workstations'
+// password beside the settings, readable by whoever may use the installation.
+void buildServerFolder(const StagingFolder &staging, const QString &root,
+                       pg::AdminConnection &conn, const ServerConninfo &conninfo,
+                       const pg::WorkstationRole &role)
+{
+    const InstallationPaths staged = pathsAt(staging.path());
+    for (const QString &sub : installationFolders()) {
+        if (sub != QLatin1String("Data"))
+            makeFolder(staging.path() + QLatin1Char('/') + sub);
+    }
+    const QString stagedSettings = settingsFolderOf(staging.path());
+    const QString finalSettings = settingsFolderOf(root);
+    writeOwnerOnlyFile(workstationPasswordFile(stagedSettings),
+                       (role.password + QLatin1Char('\n')).toUtf8());
+    writeAdministrationFiles(stagedSettings, finalSettings, conninfo);
+    writeTextFile(staged.settingsFile,
+                  settingsFileText(root,
+                                   workstationConnectionString(
+                                       conn, conninfo, role.name,
+                                       workstationPasswordFile(finalSettings),
+                                       QStringLiteral("CFG")),
+                                   NewUniqueKey()));
+    writeTextFile(stagedSettings + QStringLiteral("/ErrorReporting.ini"), errorReportingText());
+}
+
+QString serverOf(const QString &connStr)
+{
+    const auto entries = settings::ConnectionString::parse(connStr);
+    return QStringLiteral("%1:%2/%3").arg(entries.value(QStringLiteral("host")),
+                                          entries.value(QStringLiteral("port")),
+                                          entries.value(QStringLiteral("dbname")));
+}
+
+QString settingsConnStr(const QString &settingsFile)
+{
+    return settings::IniFile::load(settingsFile)
+        .readString(QStringLiteral("DataProvider"), QStringLiteral("ConnStr"), QString());
+}
+
+bool namesDriver(const settings::ConnectionString &entries, const char *driver)
+{
+    return entries.value(QStringLiteral("Driver")).trimmed().compare(
+               QLatin1String(driver), Qt::CaseInsensitive) == 0;
+}
+
+MigrationReport repairServerInstallation(const InstallationPaths &paths, const QString &group)
+{
+    // Shared as the settings folder passes its group on, when no group is given.
+    const InstallationModes modes = group.isEmpty() ? InstallationModes::of(paths.settingsFile)
+                                                    : InstallationModes::forGroup(group);
+    MigrationReport report;
+    report.modesFixed = modes.apply(paths.folder, false);
+    for (const QString &sub : installationFolders()) {
+        const QString path = paths.folder + QLatin1Char('/') + sub;
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            report.modesFixed << modes.apply(path);
+    }
+    report.access = modes.description();
+
+    const ServerConninfo conninfo = readAdministrationConninfo(paths.settingsFolder());
+    const auto conn = connectAdministrator(conninfo);
+    report.versionBefore = pg::schemaVersion(*conn);
+    report.repaired = pg::missingSchemaObjects(*conn);
+    pg::createOrMigrateSchema(*conn);
+    const QString role = settings::ConnectionString::parse(settingsConnStr(paths.settingsFile))
+                             .value(QStringLiteral("user"));
+    if (!role.isEmpty())
+        pg::grantWorkstationRights(*conn, role);
+    const QStringList stillMissing = pg::missingSchemaObjects(*conn);
+    if (!stillMissing.isEmpty()) {
+        throw EQvError(QStringLiteral("The database %1 still lacks %2 object(s) of the schema "
+                                      "after the migration: %3")
+                           .arg(paths.server)
+                           .arg(stillMissing.size())
+                           .arg(stillMissing.join(QStringLiteral(", "))));
+    }
+    return report;
+}
+
 } // namespace
+
+QString InstallationPaths::settingsFolder() const
+{
+    return settingsFolderOf(folder);
+}
+
+void createEmbeddedDatabase(const QString &databaseFile)
+{
+    createPrivateFile(databaseFile);
+    AdminConnection connection(databaseFile, AdminConnection::Mode::Create);
+    createOrMigrateSchema(connection.database());
+}
+
+InstallationPaths buildServerInstallation(const QString &folder, const QString &group,
+                                          const QString &conninfoText,
+                                          const ServerInstallationFill &fill)
+{
+    const QString root = absoluteFolder(folder);
+    checkUsableFolder(root);
+    InstallationPaths paths = pathsAt(root);
+    paths.databaseFile.clear();
+    checkTargetIsFree(paths);
+    const InstallationModes modes = group.isEmpty() ? InstallationModes::ownerOnly()
+                                                    : InstallationModes::forGroup(group);
+    const ServerConninfo conninfo = ServerConninfo::parse(conninfoText);
+    StagingFolder staging(root);
+
+    ServerTarget target(conninfo);
+    pg::AdminConnection &conn = target.connection();
+    paths.server = conn.serverName();
+    try {
+        pg::createOrMigrateSchema(conn);
+        target.noteWorkstationRole();
+        const pg::WorkstationRole role = pg::createWorkstationRole(conn,
+                                                                   target.workstationRoleName());
+        buildServerFolder(staging, root, conn, conninfo, role);
+        InstallationPaths staged = pathsAt(staging.path());
+        staged.databaseFile.clear();
+        staged.server = paths.server;
+        if (fill)
+            fill(staged, conn);
+        insertServerConnectLibRows(conn, conninfo, role.name, root);
+        checkServerSchemaComplete(conn);
+        modes.apply(staging.path());
+        staging.moveIntoPlace();
+    } catch (const EQvError &error) {
+        const QString problem = target.rollBack();
+        throw EQvError(problem.isEmpty() ? error.message()
+                                         : error.message() + QLatin1Char('\n') + problem);
+    } catch (const std::exception &error) {
+        const QString problem = target.rollBack();
+        throw EQvError(QString::fromLocal8Bit(error.what())
+                       + (problem.isEmpty() ? QString() : QLatin1Char('\n') + problem));
+    }
+    return paths;
+}
 
 InstallationPaths buildInstallation(const QString &folder, const QString &group,
                                     const InstallationFill &fill)
@@ -225,7 +394,9 @@ InstallationPaths buildInstallation(const QString &folder, const QString &group,
         connection.exec(QStringLiteral("COMMIT"));
     }
     writeTextFile(staged.settingsFile,
-                  settingsFileText(root, paths.databaseFile, NewUniqueKey()));
+                  settingsFileText(root, connectionString(paths.databaseFile,
+                                                          QStringLiteral("CFG")),
+                                   NewUniqueKey()));
     const QDir settingsFolder = QFileInfo(staged.settingsFile).dir();
     writeTextFile(settingsFolder.filePath(QStringLiteral("ErrorReporting.ini")),
                   errorReportingText());
@@ -244,9 +415,12 @@ QStringList installationProgramIds()
             QStringLiteral("JAIL"),   QStringLiteral("MNI"),     QStringLiteral("QVADMIN")};
 }
 
-InstallationPaths createInstallation(const QString &folder, const QString &group)
+InstallationPaths createInstallation(const QString &folder, const QString &group,
+                                     const QString &postgres)
 {
     try {
+        if (!postgres.isEmpty())
+            return buildServerInstallation(folder, group, postgres, {});
         return buildInstallation(folder, group, {});
     } catch (const EQvError &) {
         throw;
@@ -264,14 +438,17 @@ InstallationPaths findInstallation(const QString &folder)
         throw EQvError(QStringLiteral("'%1' holds no installation: %2 does not exist.")
                            .arg(root, paths.settingsFile));
     }
-    const auto settings = settings::IniFile::load(paths.settingsFile);
-    const QString connStr = settings.readString(QStringLiteral("DataProvider"),
-                                                QStringLiteral("ConnStr"), QString());
+    const QString connStr = settingsConnStr(paths.settingsFile);
     const auto entries = settings::ConnectionString::parse(connStr);
-    if (entries.value(QStringLiteral("Driver")).trimmed().compare(
-            QLatin1String("SQLITE"), Qt::CaseInsensitive) != 0) {
-        throw EQvError(QStringLiteral("The settings file %1 does not name an embedded database "
-                                      "(Driver=SQLITE;Database=...).").arg(paths.settingsFile));
+    if (namesDriver(entries, "POSTGRESQL")) {
+        paths.databaseFile.clear();
+        paths.server = serverOf(connStr);
+        return paths;
+    }
+    if (!namesDriver(entries, "SQLITE")) {
+        throw EQvError(QStringLiteral("The settings file %1 names neither an embedded database "
+                                      "(Driver=SQLITE;Database=...) nor a PostgreSQL server "
+                                      "(Driver=POSTGRESQL;host=...).").arg(paths.settingsFile));
     }
     paths.databaseFile = entries.value(QStringLiteral("Database")).trimmed();
     if (paths.databaseFile.isEmpty() || !QFileInfo(paths.databaseFile).isFile()) {
@@ -289,6 +466,8 @@ int migrateInstallation(const QString &folder)
 MigrationReport repairInstallation(const QString &folder, const QString &group)
 {
     const InstallationPaths paths = findInstallation(folder);
+    if (paths.onServer())
+        return repairServerInstallation(paths, group);
     const InstallationModes modes = group.isEmpty() ? InstallationModes::of(paths.databaseFile)
                                                     : InstallationModes::forGroup(group);
     MigrationReport report;

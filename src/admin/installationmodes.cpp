@@ -1,5 +1,7 @@
 #include "installationmodes.h"
 
+#include "serverinstallation.h"
+
 #include "db/errors.h"
 
 #include <QDir>
@@ -128,7 +130,8 @@ bool InstallationModes::applyTo(const QString &path, bool folder, QStringList &c
     } else {
         const bool executable = (status.st_mode & S_IXUSR) != 0;
         wanted = S_IRUSR | S_IWUSR | (executable ? S_IXUSR : 0);
-        if (m_shared)
+        // The administrator's connection is not the officers' to use.
+        if (m_shared && !isAdministrationFile(path))
             wanted |= S_IRGRP | S_IWGRP | (executable ? S_IXGRP : 0);
     }
     if (touched || (status.st_mode & 07777) != wanted) {

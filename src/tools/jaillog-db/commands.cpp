@@ -5,7 +5,9 @@
 
 #include "admin/adminconnection.h"
 #include "admin/installation.h"
+#include "admin/postgres/pgadminconnection.h"
 #include "admin/schemabuilder.h"
+#include "admin/serverinstallation.h"
 #include "db/errors.h"
 #include "db/schema/schemadef.h"
 
@@ -13,6 +15,8 @@
 #include <QRegularExpression>
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace jaillogdb {
@@ -23,11 +27,17 @@ const char kUsage[] =
     "Usage: jaillog-db COMMAND ARGUMENTS\n"
     "\n"
     "Commands:\n"
-    "  init DIR [--group NAME]  Create an empty installation in DIR (a new or empty folder).\n"
+    "  init DIR [--group NAME] [--postgres CONNINFO]\n"
+    "                           Create an empty installation in DIR (a new or empty folder).\n"
     "                           Its files are for their owner alone, or with --group also\n"
     "                           for the accounts of that group (the officers' accounts).\n"
+    "      --postgres CONNINFO  Keep the database on a PostgreSQL server: CONNINFO is a\n"
+    "                           libpq connection string or URI of an administrative role\n"
+    "                           naming the database (created when missing). The\n"
+    "                           workstations connect as the role DATABASE_workstation.\n"
     "  demo DIR [OPTIONS]       Create an installation in DIR holding a generated demo jail.\n"
     "      --group NAME         Share it with a group, as init does.\n"
+    "      --postgres CONNINFO  On a PostgreSQL server, as init does.\n"
     "      --seed N             Seed of the generator (default 20261216); the same seed\n"
     "                           gives the same jail.\n"
     "      --entries N          Log entries of all three logs (default 2500).\n"
@@ -88,9 +98,14 @@ QString shellWord(const QString &text)
 void printInstallation(const jl::admin::InstallationPaths &paths, QTextStream &out)
 {
     out << "Installation: " << paths.folder << '\n'
-        << "  Settings file: " << paths.settingsFile << '\n'
-        << "  Database:      " << paths.databaseFile << '\n'
-        << "Start the program with: TESSARYN_INI=" << shellWord(paths.settingsFile)
+        << "  Settings file: " << paths.settingsFile << '\n';
+    if (paths.onServer()) {
+        out << "  Server:        " << paths.server.section(QLatin1Char('/'), 0, 0) << '\n'
+            << "  Database:      " << paths.server.section(QLatin1Char('/'), 1) << '\n';
+    } else {
+        out << "  Database:      " << paths.databaseFile << '\n';
+    }
+    out << "Start the program with: TESSARYN_INI=" << shellWord(paths.settingsFile)
         << " jaillog\n";
 }
 
@@ -140,6 +155,8 @@ jl::admin::DemoOptions readDemoOptions(const QStringList &arguments, QString *fo
             options.watches = readCount(argument, value);
         } else if (argument == QLatin1String("--group")) {
             options.group = value;
+        } else if (argument == QLatin1String("--postgres")) {
+            options.postgres = value;
         } else {
             throw UsageFailure(QStringLiteral("Unknown option '%1'.").arg(argument));
         }
@@ -159,25 +176,35 @@ qint64 countRows(jl::admin::AdminConnection &connection, const QString &sql)
     }
 }
 
+// The value of "--NAME VALUE", taken out of the arguments.
+QString takeOption(QStringList &arguments, const QString &name, const char *needs)
+{
+    QString value;
+    const qsizetype at = arguments.indexOf(name);
+    if (at >= 0) {
+        if (at + 1 >= arguments.size() || arguments.at(at + 1).isEmpty())
+            throw UsageFailure(QStringLiteral("%1 needs %2.").arg(name, QLatin1String(needs)));
+        value = arguments.at(at + 1);
+        arguments.remove(at, 2);
+    }
+    return value;
+}
+
 // The folder and the group of "COMMAND DIR [--group NAME]".
 QString readGroupOption(QStringList &arguments, const char *command)
 {
-    QString group;
-    const qsizetype at = arguments.indexOf(QStringLiteral("--group"));
-    if (at >= 0) {
-        if (at + 1 >= arguments.size() || arguments.at(at + 1).isEmpty())
-            throw UsageFailure(QStringLiteral("--group needs the name of a group."));
-        group = arguments.at(at + 1);
-        arguments.remove(at, 2);
-    }
+    const QString group = takeOption(arguments, QStringLiteral("--group"),
+                                     "the name of a group");
     expectArguments(arguments, 1, command);
     return group;
 }
 
 int initCommand(QStringList arguments, QTextStream &out)
 {
+    const QString postgres = takeOption(arguments, QStringLiteral("--postgres"),
+                                        "a connection string or URI");
     const QString group = readGroupOption(arguments, "init");
-    const auto paths = jl::admin::createInstallation(arguments.first(), group);
+    const auto paths = jl::admin::createInstallation(arguments.first(), group, postgres);
     out << "Created an empty installation.\n";
     printInstallation(paths, out);
     return Success;
@@ -192,15 +219,32 @@ int demoCommand(const QStringList &arguments, QTextStream &out)
     const auto paths = jl::admin::createDemoInstallation(folder, options);
     const double seconds = timer.elapsed() / 1000.0;
 
-    jl::admin::AdminConnection connection(paths.databaseFile);
+    std::function<qint64(const QString &)> count;
+    std::unique_ptr<jl::admin::AdminConnection> embedded;
+    std::unique_ptr<jl::admin::pg::AdminConnection> server;
+    if (paths.onServer()) {
+        server = jl::admin::connectAdministrator(
+            jl::admin::readAdministrationConninfo(paths.settingsFolder()));
+        server->runScript(QStringLiteral("SET search_path = jaillog"));
+        count = [&server](const QString &sql) {
+            try {
+                return server->value(sql).value_or(QStringLiteral("-1")).toLongLong();
+            } catch (const EDatabaseError &) {
+                return qint64(-1);
+            }
+        };
+    } else {
+        embedded = std::make_unique<jl::admin::AdminConnection>(paths.databaseFile);
+        count = [&embedded](const QString &sql) { return countRows(*embedded, sql); };
+    }
     out << "Created a demo installation in " << QString::number(seconds, 'f', 1)
         << " s: "
-        << countRows(connection, QStringLiteral("SELECT COUNT(*) FROM JBLOG"))
+        << count(QStringLiteral("SELECT COUNT(*) FROM JBLOG"))
         << " log entries, "
-        << countRows(connection, QStringLiteral("SELECT COUNT(*) FROM JAILBOOK"))
+        << count(QStringLiteral("SELECT COUNT(*) FROM JAILBOOK"))
         << " booked inmates, "
-        << countRows(connection, QStringLiteral("SELECT COUNT(*) FROM JBWatchLog "
-                                                "WHERE Complete = 0 AND Suspend = 0"))
+        << count(QStringLiteral("SELECT COUNT(*) FROM JBWatchLog "
+                                "WHERE Complete = 0 AND Suspend = 0"))
         << " open watches (seed " << options.seed << ").\n";
     printInstallation(paths, out);
     printDemoLogins(out);
@@ -229,7 +273,7 @@ int migrateCommand(QStringList arguments, QTextStream &out)
     }
     const int before = report.versionBefore;
     const int now = jl::schema::currentSchema().version;
-    out << "The database " << paths.databaseFile << ' '
+    out << "The database " << paths.databaseName() << ' '
         << (before == now ? QStringLiteral("was already at schema version %1.").arg(now)
                           : QStringLiteral("is now at schema version %1 (was %2).")
                                 .arg(now).arg(before))

@@ -3,6 +3,8 @@
 #include "admin/adminconnection.h"
 #include "admin/demo/demologins.h"
 #include "admin/installation.h"
+#include "admin/postgres/pgadminconnection.h"
+#include "admin/serverinstallation.h"
 #include "db/connection/transactionscope.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/errors.h"
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -48,17 +51,52 @@ QString checkedName(const QString &text, const char *what)
     return name;
 }
 
-// The program's own connection layer on an installation, as a workstation uses it.
+// The settings of a server installation with every program ID connecting
+// as the installation's administrator, for what the workstations' role may
+// not do (adding users, setting passwords, granting rights).
+class AdministratorConfigInfo : public TQvCustomConfigInfo
+{
+public:
+    explicit AdministratorConfigInfo(const jl::admin::InstallationPaths &paths)
+        : TQvCustomConfigInfo(Initialization::Deferred)
+        , m_conninfo(jl::admin::readAdministrationConninfo(paths.settingsFolder()))
+    {
+    }
+
+    void GetProgramList(QStringList &programs) const override
+    {
+        programs = jl::admin::installationProgramIds();
+    }
+
+    QString LookupProgramValue(const QString &programId, const QString &field,
+                               const QString &defaultValue) const override
+    {
+        if (field.compare(QLatin1String("ConnString"), Qt::CaseInsensitive) == 0)
+            return m_conninfo.programConnectionString(programId.toUpper());
+        return defaultValue;
+    }
+
+private:
+    jl::admin::ServerConninfo m_conninfo;
+};
+
+// The program's own connection layer on an installation, as a workstation uses
+// it, or on a server installation as its administrator.
 class Installation
 {
 public:
-    explicit Installation(const QString &folder)
+    enum class As { Workstation, Administrator };
+
+    explicit Installation(const QString &folder, As as = As::Administrator)
         : m_paths(jl::admin::findInstallation(folder))
-        , m_config(TTessarynIni::Initialization::Deferred)
     {
-        m_config.setOverrideIniFileName(true);
-        m_config.setTessarynIni(m_paths.settingsFile);
-        m_db.setQvConfigInfo(&m_config);
+        if (m_paths.onServer() && as == As::Administrator)
+            m_config = std::make_unique<AdministratorConfigInfo>(m_paths);
+        else
+            m_config = std::make_unique<TQvConfigInfo>(TTessarynIni::Initialization::Deferred);
+        m_config->setOverrideIniFileName(true);
+        m_config->setTessarynIni(m_paths.settingsFile);
+        m_db.setQvConfigInfo(m_config.get());
         m_db.setProgramName(QStringLiteral("EmpMast"));
     }
 
@@ -72,7 +110,7 @@ public:
 
 private:
     jl::admin::InstallationPaths m_paths;
-    TQvConfigInfo m_config;
+    std::unique_ptr<TQvCustomConfigInfo> m_config;
     TQvSQLDatabase m_db;
 };
 
@@ -234,10 +272,38 @@ int grantCommand(const QStringList &arguments, QTextStream &out, QTextStream &er
     return 0;
 }
 
+void printServerUsers(const jl::admin::InstallationPaths &paths, QTextStream &out)
+{
+    const auto conn = jl::admin::connectAdministrator(
+        jl::admin::readAdministrationConninfo(paths.settingsFolder()));
+    jl::admin::pg::Result users;
+    try {
+        users = conn->exec(QStringLiteral(
+            "SELECT username, perno, to_char(lockeduntil, 'YYYY-MM-DD HH24:MI'), "
+            "coalesce(lockeduntil > localtimestamp, false) "
+            "FROM jaillog.users ORDER BY jaillog.tsql_ci(username) COLLATE \"C\""));
+    } catch (const EDatabaseError &) {
+        throw EDatabaseError(QStringLiteral("The users cannot be read."));
+    }
+    out << "UserName\tPerNo\tLocked\n";
+    for (int i = 0; i < users.rows(); ++i) {
+        // Locked until a time on the server's clock, as its login procedure sees it.
+        const bool locked = users.text(i, 3) == QLatin1String("t");
+        out << users.text(i, 0).trimmed() << '\t' << users.text(i, 1).trimmed() << '\t'
+            << (locked ? QStringLiteral("locked until ") + users.text(i, 2)
+                       : QStringLiteral("no"))
+            << '\n';
+    }
+}
+
 int usersCommand(const QStringList &arguments, QTextStream &out, QTextStream &)
 {
     expectCount(arguments, 1, "users");
     const auto paths = jl::admin::findInstallation(arguments.at(0));
+    if (paths.onServer()) {
+        printServerUsers(paths, out);
+        return 0;
+    }
     jl::admin::AdminConnection connection(paths.databaseFile);
     const QDateTime now = QDateTime::currentDateTime();
     jl::db::StatementHandle query;
@@ -265,7 +331,8 @@ int loginCommand(const QStringList &arguments, const PasswordSource &password,
 {
     expectCount(arguments, 2, "login");
     const QString userName = arguments.at(1).trimmed().toUpper().left(kNameLength);
-    Installation site(arguments.at(0));
+    // As a workstation logs in: with the workstations' role.
+    Installation site(arguments.at(0), Installation::As::Workstation);
     const auto typed = password(QStringLiteral("Password for %1: ").arg(userName));
     if (!typed) {
         err << "jaillog-db: No password on standard input.\n";

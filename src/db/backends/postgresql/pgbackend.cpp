@@ -13,7 +13,10 @@
 #include "db/settings/connectionstring.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QSet>
+
+#include <sys/stat.h>
 
 #include <libpq-fe.h>
 
@@ -85,6 +88,39 @@ QString parameterValue(const jl::pg::ConnectionParameters &parameters, const cha
     return {};
 }
 
+// The program's own key PasswordFile=PATH: the first line of a file that
+// others may not read. Unlike libpq's passfile it may be shared with a group,
+// so that the officers' accounts can use one installation.
+QByteArray passwordFromFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (path.isEmpty() || ::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw EConfigurationError(QStringLiteral("The password file '%1' named by the "
+                                                 "connection string does not exist.")
+                                      .arg(path));
+    }
+    if ((status.st_mode & (S_IROTH | S_IWOTH)) != 0) {
+        throw EConfigurationError(
+            QStringLiteral("The password file '%1' may be read by every account on this "
+                           "computer; it is not used. Make it readable by its owner (and the "
+                           "group of the officers' accounts) only: chmod o-rw.").arg(path));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw EConfigurationError(QStringLiteral("The password file '%1' cannot be read: %2")
+                                      .arg(path, file.errorString()));
+    }
+    QByteArray line = file.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty()) {
+        throw EConfigurationError(
+            QStringLiteral("The password file '%1' holds no password.").arg(path));
+    }
+    return line;
+}
+
 } // namespace
 
 jl::pg::ConnectionParameters PostgresBackend::connectionParameters(
@@ -104,8 +140,14 @@ jl::pg::ConnectionParameters PostgresBackend::connectionParameters(
         }
         return false;
     };
+    QByteArray filePassword;
+    bool passwordGiven = false;
     for (const auto &entry : connectionString.entries()) {
         const QString name = entry.name();
+        if (name.compare(QLatin1String("PasswordFile"), Qt::CaseInsensitive) == 0) {
+            filePassword = passwordFromFile(entry.value());
+            continue;
+        }
         if (name.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String("Initial Catalog"), Qt::CaseInsensitive) == 0
             || name.isEmpty()) {
@@ -128,7 +170,15 @@ jl::pg::ConnectionParameters PostgresBackend::connectionParameters(
         }
         if (keyword == "client_encoding")
             continue; // the program reads and writes UTF-8
+        passwordGiven = passwordGiven || keyword == "password";
         parameters.append({keyword, value.toUtf8()});
+    }
+    if (!filePassword.isEmpty()) {
+        if (passwordGiven) {
+            throw EConfigurationError(QStringLiteral(
+                "The connection string gives both a password and a PasswordFile; give one."));
+        }
+        parameters.append({QByteArrayLiteral("password"), filePassword});
     }
     parameters.append({QByteArrayLiteral("client_encoding"), QByteArrayLiteral("UTF8")});
     if (!has("connect_timeout"))
