@@ -78,7 +78,7 @@ const char *const kConditionAttitudes[] = {
 
 const CodeDef kRaces[] = {
     {"W", "WHITE"}, {"B", "BLACK"}, {"H", "HISPANIC"}, {"A", "ASIAN / PACIFIC ISLANDER"},
-    {"I", "AMERICAN INDIAN/ALASKAN NATIVE"}, {"U", "UNKNOWN"},
+    {"I", "AMERICAN INDIAN / ALASKAN NATIVE"}, {"U", "UNKNOWN"},
 };
 
 const CodeDef kGenders[] = {{"M", "MALE"}, {"F", "FEMALE"}, {"U", "UNKNOWN"}};
