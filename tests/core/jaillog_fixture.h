@@ -9,6 +9,7 @@
 #include "db/dataset/qvmsquery.h"
 #include "db/settings/qvconfiginfo.h"
 #include "db/uniqueid.h"
+#include "support/engine.h"
 #include "support/tempinstallation.h"
 
 #include <QVariant>
@@ -86,9 +87,13 @@ inline void insertLogEntry(TQvSQLDatabase &db, const TestEntry &e, const QDateTi
                 {"UNIQUEKEY", NewUniqueKey()}});
 }
 
+// On the server, statements read the clock of the demo's database, which
+// stands still at kJailNow as well.
 class JailLogDemo : public ::testing::Test
 {
 protected:
+    virtual Engine engine() const { return Engine::Sqlite; }
+
     void SetUp() override
     {
         jl::admin::DemoOptions options;
@@ -96,7 +101,7 @@ protected:
         options.entries = 1500;
         options.inmates = 120;
         options.watches = 8;
-        paths = install.copyDemo(options);
+        paths = install.copyDemo(options, engine());
     }
 
     TdtmJailLog &make(TdtmJailLogServices services = {})
@@ -155,4 +160,16 @@ protected:
     std::unique_ptr<TdtmJailLog> module;
     QList<QPair<int, QString>> panels;
     int terminations = 0;
+};
+
+// A JailLogDemo fixture on the engine of the test's parameter:
+//   class XFixture : public JailLogDemo { ... };
+//   using X = OnEngine<XFixture>;
+//   TEST_P(X, ...)
+//   INSTANTIATE_TEST_SUITE_P(Engines, X, bothEngines(), EngineName());
+template<class Fixture>
+class OnEngine : public Fixture, public ::testing::WithParamInterface<Engine>
+{
+protected:
+    Engine engine() const override { return this->GetParam(); }
 };
