@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 
 inline const QDateTime kJailNow(QDate(2026, 12, 16), QTime(14, 5));
 
@@ -172,4 +174,27 @@ class OnEngine : public Fixture, public ::testing::WithParamInterface<Engine>
 {
 protected:
     Engine engine() const override { return this->GetParam(); }
+};
+
+// The same for a fixture with cases of its own: each case on each engine.
+//   INSTANTIATE_TEST_SUITE_P(Engines, X, ::testing::Combine(::testing::Values(...),
+//                            bothEngines()), CaseOnEngineName());
+template<class Fixture, class Case>
+class CaseOnEngine : public Fixture,
+                     public ::testing::WithParamInterface<std::tuple<Case, Engine>>
+{
+protected:
+    Engine engine() const override { return std::get<1>(this->GetParam()); }
+    const Case &testCase() const { return std::get<0>(this->GetParam()); }
+};
+
+// "<case name>_<engine>" of cases with a name.
+struct CaseOnEngineName
+{
+    template<class Case>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Case, Engine>> &info) const
+    {
+        return std::string(std::get<0>(info.param).name) + "_"
+               + engineName(std::get<1>(info.param));
+    }
 };
