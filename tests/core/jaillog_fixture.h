@@ -9,6 +9,7 @@
 #include "db/dataset/qvmsquery.h"
 #include "db/settings/qvconfiginfo.h"
 #include "db/uniqueid.h"
+#include "support/engine.h"
 #include "support/tempinstallation.h"
 
 #include <QVariant>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 
 inline const QDateTime kJailNow(QDate(2026, 12, 16), QTime(14, 5));
 
@@ -86,9 +89,13 @@ inline void insertLogEntry(TQvSQLDatabase &db, const TestEntry &e, const QDateTi
                 {"UNIQUEKEY", NewUniqueKey()}});
 }
 
+// On the server, statements read the clock of the demo's database, which
+// stands still at kJailNow as well.
 class JailLogDemo : public ::testing::Test
 {
 protected:
+    virtual Engine engine() const { return Engine::Sqlite; }
+
     void SetUp() override
     {
         jl::admin::DemoOptions options;
@@ -96,7 +103,7 @@ protected:
         options.entries = 1500;
         options.inmates = 120;
         options.watches = 8;
-        paths = install.copyDemo(options);
+        paths = install.copyDemo(options, engine());
     }
 
     TdtmJailLog &make(TdtmJailLogServices services = {})
@@ -155,4 +162,39 @@ protected:
     std::unique_ptr<TdtmJailLog> module;
     QList<QPair<int, QString>> panels;
     int terminations = 0;
+};
+
+// A JailLogDemo fixture on the engine of the test's parameter:
+//   class XFixture : public JailLogDemo { ... };
+//   using X = OnEngine<XFixture>;
+//   TEST_P(X, ...)
+//   INSTANTIATE_TEST_SUITE_P(Engines, X, bothEngines(), EngineName());
+template<class Fixture>
+class OnEngine : public Fixture, public ::testing::WithParamInterface<Engine>
+{
+protected:
+    Engine engine() const override { return this->GetParam(); }
+};
+
+// The same for a fixture with cases of its own: each case on each engine.
+//   INSTANTIATE_TEST_SUITE_P(Engines, X, ::testing::Combine(::testing::Values(...),
+//                            bothEngines()), CaseOnEngineName());
+template<class Fixture, class Case>
+class CaseOnEngine : public Fixture,
+                     public ::testing::WithParamInterface<std::tuple<Case, Engine>>
+{
+protected:
+    Engine engine() const override { return std::get<1>(this->GetParam()); }
+    const Case &testCase() const { return std::get<0>(this->GetParam()); }
+};
+
+// "<case name>_<engine>" of cases with a name.
+struct CaseOnEngineName
+{
+    template<class Case>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Case, Engine>> &info) const
+    {
+        return std::string(std::get<0>(info.param).name) + "_"
+               + engineName(std::get<1>(info.param));
+    }
 };

@@ -16,7 +16,7 @@ namespace {
 const QString kRebuild = QStringLiteral("You build the Application with the DB connected, "
                                         "please close \r\nand rebuild with DB disconnected !!");
 
-class JailLogModule : public JailLogDemo
+class JailLogModuleFixture : public JailLogDemo
 {
 protected:
     void link(const QString &entry, const QString &booking, const QString &mni)
@@ -40,7 +40,10 @@ protected:
     }
 };
 
-TEST_F(JailLogModule, LinkToReleasedInmateWithQuoteInItsNumber)
+using JailLogModule = OnEngine<JailLogModuleFixture>;
+INSTANTIATE_TEST_SUITE_P(Engines, JailLogModule, bothEngines(), EngineName());
+
+TEST_P(JailLogModule, LinkToReleasedInmateWithQuoteInItsNumber)
 {
     make();
     addEntry(TestEntry("TST26JLG000200"));
@@ -79,7 +82,7 @@ TEST_F(JailLogModule, LinkToReleasedInmateWithQuoteInItsNumber)
     EXPECT_TRUE(prompts.prompts().isEmpty()) << prompts.texts().join("\n").toStdString();
 }
 
-TEST_F(JailLogModule, LinkedInmatesAreInNameOrder)
+TEST_P(JailLogModule, LinkedInmatesAreInNameOrder)
 {
     make();
     addEntry(TestEntry("TST26JLG000210"));
@@ -102,7 +105,7 @@ TEST_F(JailLogModule, LinkedInmatesAreInNameOrder)
     EXPECT_EQ(names, sorted);
 }
 
-TEST_F(JailLogModule, FailedLinkCheckIsShownAndAnswersFalse)
+TEST_P(JailLogModule, FailedLinkCheckIsShownAndAnswersFalse)
 {
     make();
     exec("DROP TABLE JL_JB_XREF");
@@ -131,12 +134,12 @@ void PrintTo(const HeadCountCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class HeadCount : public JailLogModule, public ::testing::WithParamInterface<HeadCountCase>
+class HeadCount : public JailLogModuleFixture, public ::testing::WithParamInterface<HeadCountCase>
 {
 protected:
     void SetUp() override
     {
-        JailLogModule::SetUp();
+        JailLogModuleFixture::SetUp();
         const QString settings = paths.settingsFile;
         setJailLibConfigInfoFactory([settings] { return jailSettingsOf(settings); });
         make();  // the head count through the jail library's own connection
@@ -189,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCountCase{"noDorm", "MAIN", "", 0, 0, "No Dorm Selected"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(JailLogModule, FailedCountIsShownTwiceAndClearsTheStatement)
+TEST_P(JailLogModule, FailedCountIsShownTwiceAndClearsTheStatement)
 {
     TdtmJailLogServices services;
     services.lastRunningCount = [](const QString &, const QString &) -> int {
@@ -208,7 +211,7 @@ TEST_F(JailLogModule, FailedCountIsShownTwiceAndClearsTheStatement)
 
 // ------------------------------------------------------------ transaction log
 
-TEST_F(JailLogModule, TransactionLogEventOfTheOfficer)
+TEST_P(JailLogModule, TransactionLogEventOfTheOfficer)
 {
     make();
     module->Session().beginLogin("MWHITFIELD");
@@ -228,7 +231,7 @@ TEST_F(JailLogModule, TransactionLogEventOfTheOfficer)
     EXPECT_EQ(row->fieldByName("UNIQUEKEY").asString().size(), 22);
 }
 
-TEST_F(JailLogModule, FailedPersonLookupNeverStopsTheCaller)
+TEST_P(JailLogModule, FailedPersonLookupNeverStopsTheCaller)
 {
     TdtmJailLogServices services;
     services.loginPerNo = [](const QString &) -> QString { throw EQvError("no access module"); };
@@ -239,7 +242,7 @@ TEST_F(JailLogModule, FailedPersonLookupNeverStopsTheCaller)
 
 // ------------------------------------------------------------ new rows
 
-TEST_F(JailLogModule, NewEntryGetsAKeyAndIsNoPriority)
+TEST_P(JailLogModule, NewEntryGetsAKeyAndIsNoPriority)
 {
     make();
     TQvMSQuery &entry = module->qrySpecificJailLog();
@@ -269,7 +272,7 @@ TEST_F(JailLogModule, NewEntryGetsAKeyAndIsNoPriority)
 
 // ------------------------------------------------------------ sort and lookups
 
-TEST_F(JailLogModule, SortKeepsTheExpressionAndReopensInThatOrder)
+TEST_P(JailLogModule, SortKeepsTheExpressionAndReopensInThatOrder)
 {
     make();
     TQvMSQuery &view = module->qryJailLog();
@@ -288,7 +291,7 @@ TEST_F(JailLogModule, SortKeepsTheExpressionAndReopensInThatOrder)
     EXPECT_EQ(officers, sorted);
 }
 
-TEST_F(JailLogModule, BookedInmatesOfferTheirIndexes)
+TEST_P(JailLogModule, BookedInmatesOfferTheirIndexes)
 {
     make();
     TQvMSSearchQuery &books = module->tblJailBook();
@@ -309,7 +312,7 @@ TEST_F(JailLogModule, BookedInmatesOfferTheirIndexes)
 
 // ------------------------------------------------------------ start-up guard
 
-TEST_F(JailLogModule, ModuleBuiltConnectedEndsTheProgramOnTheFirstMovement)
+TEST_P(JailLogModule, ModuleBuiltConnectedEndsTheProgramOnTheFirstMovement)
 {
     TdtmJailLogServices services;
     services.designConnected = true;
@@ -321,7 +324,7 @@ TEST_F(JailLogModule, ModuleBuiltConnectedEndsTheProgramOnTheFirstMovement)
     EXPECT_EQ(terminations, 1);
 }
 
-TEST_F(JailLogModule, ModuleBuiltDisconnectedMovesFreely)
+TEST_P(JailLogModule, ModuleBuiltDisconnectedMovesFreely)
 {
     make();
     EXPECT_FALSE(module->xbBuildIWthDBConnected());

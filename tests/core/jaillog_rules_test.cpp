@@ -101,7 +101,7 @@ void PrintTo(const EditCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class EditRules : public JailLogDemo, public ::testing::WithParamInterface<EditCase>
+class EditRules : public CaseOnEngine<JailLogDemo, EditCase>
 {
 protected:
     void SetUp() override
@@ -109,7 +109,7 @@ protected:
         JailLogDemo::SetUp();
         make();
         module->Session().beginLogin("MWHITFIELD");
-        const EditCase &c = GetParam();
+        const EditCase &c = testCase();
         module->Session().setRights(TAccessLevel(c.editAccess), TAccessLevel(c.expiredAccess));
         addEntry(TestEntry("TST26JLG000001").ago(c.minutesAgo)
                      .by(c.ownEntry ? "MWHITFIELD" : "LNGUYEN"));
@@ -122,7 +122,7 @@ TEST_P(EditRules, EntryBeingEdited)
     entry.paramByName("JAILLOGNO").setAsString("TST26JLG000001");
     entry.open();
     ASSERT_EQ(entry.recordCount(), 1);
-    EXPECT_EQ(module->CanEditLogRecord(), GetParam().expected);
+    EXPECT_EQ(module->CanEditLogRecord(), testCase().expected);
 }
 
 TEST_P(EditRules, CurrentRowOfTheActivityView)
@@ -132,12 +132,12 @@ TEST_P(EditRules, CurrentRowOfTheActivityView)
     view.open();
     view.last();  // away from the entry, which the locate below must find
     ASSERT_TRUE(view.locate("JAILLOGNO", "TST26JLG000001"));
-    EXPECT_EQ(module->CanUnlinkLogRecord(), GetParam().expected);
+    EXPECT_EQ(module->CanUnlinkLogRecord(), testCase().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TimeOutAndRights, EditRules,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         EditCase{"limitedOwn1439", "LA", "XX", true, 1439, true},
         EditCase{"limitedOwn1441", "LA", "XX", true, 1441, false},
         EditCase{"limitedOwn1441ExpiredRight", "LA", "FA", true, 1441, true},
@@ -147,12 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"fullOthers1441", "FA", "LA", false, 1441, false},
         EditCase{"fullOthers3DaysExpiredRight", "FA", "FA", false, 3 * 1440, true},
         EditCase{"noAccess", "XX", "FA", true, 10, false},
-        EditCase{"unknownCode", "RO", "FA", true, 10, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+        EditCase{"unknownCode", "RO", "FA", true, 10, false}), bothEngines()),
+    CaseOnEngineName());
 
-class EditRulesWithoutRow : public JailLogDemo {};
+using EditRulesWithoutRow = OnEngine<JailLogDemo>;
+INSTANTIATE_TEST_SUITE_P(Engines, EditRulesWithoutRow, bothEngines(), EngineName());
 
-TEST_F(EditRulesWithoutRow, NoRowOrClosedDataSetIsNeverEditable)
+TEST_P(EditRulesWithoutRow, NoRowOrClosedDataSetIsNeverEditable)
 {
     make();
     module->Session().beginLogin("MWHITFIELD");
@@ -164,7 +165,7 @@ TEST_F(EditRulesWithoutRow, NoRowOrClosedDataSetIsNeverEditable)
     EXPECT_FALSE(module->CanEditLogRecord());
 }
 
-TEST_F(EditRulesWithoutRow, TimeOutComesFromTheSharedSettings)
+TEST_P(EditRulesWithoutRow, TimeOutComesFromTheSharedSettings)
 {
     QStringList asked;
     TdtmJailLogServices services;
@@ -183,7 +184,7 @@ TEST_F(EditRulesWithoutRow, TimeOutComesFromTheSharedSettings)
     EXPECT_EQ(module->OfficerLogTimeOut(), 60);
 }
 
-TEST_F(EditRulesWithoutRow, FailedTimeOutReadIsShownAndLeavesItUnset)
+TEST_P(EditRulesWithoutRow, FailedTimeOutReadIsShownAndLeavesItUnset)
 {
     TdtmJailLogServices services;
     services.sharedInteger = [](const QString &, const QString &, int) -> int {

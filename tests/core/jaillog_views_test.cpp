@@ -36,11 +36,11 @@ void PrintTo(const WindowCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class TimeWindows : public JailLogDemo, public ::testing::WithParamInterface<WindowCase> {};
+using TimeWindows = CaseOnEngine<JailLogDemo, WindowCase>;
 
 TEST_P(TimeWindows, EntryInsideTheWindowIsShown)
 {
-    const WindowCase &c = GetParam();
+    const WindowCase &c = testCase();
     make();
     auto entry = TestEntry("TST26JLG000100").ago(c.hoursAgo * 60);
     TQvMSQuery *view = nullptr;
@@ -70,7 +70,7 @@ TEST_P(TimeWindows, EntryInsideTheWindowIsShown)
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, TimeWindows,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         WindowCase{"activity24hInside", View::Activity, "1", 23, true},
         WindowCase{"activity24hOutside", View::Activity, "1", 25, false},
         WindowCase{"activity48hInside", View::Activity, "2", 25, true},
@@ -82,16 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"supervisor24hOutside", View::Supervisor, "1", 25, false},
         WindowCase{"watch12hInside", View::WatchEntries, ".5", 11, true},
         WindowCase{"watch12hOutside", View::WatchEntries, ".5", 13, false},
-        WindowCase{"watch24hInside", View::WatchEntries, "1", 13, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+        WindowCase{"watch24hInside", View::WatchEntries, "1", 13, true}), bothEngines()),
+    CaseOnEngineName());
 
-class LogViews : public JailLogDemo {};
+using LogViews = OnEngine<JailLogDemo>;
+INSTANTIATE_TEST_SUITE_P(Engines, LogViews, bothEngines(), EngineName());
 
-TEST_F(LogViews, EachViewKeepsToItsLogAndPlace)
+TEST_P(LogViews, EachViewKeepsToItsLogAndPlace)
 {
     make();
     addEntry(TestEntry("TST-ACT-A"));
-    addEntry(TestEntry("TST-ACT-NULLFLAG").supervisor(QVariant()));
+    addEntry(TestEntry("TST-ACT-NOFLAG").supervisor(QVariant()));
     addEntry(TestEntry("TST-ACT-B").in("MAIN", "B-POD"));
     addEntry(TestEntry("TST-ACT-ANNEX").in("ANNEX", "A-POD"));
     addEntry(TestEntry("TST-SUP-A").supervisor(1));
@@ -99,7 +100,7 @@ TEST_F(LogViews, EachViewKeepsToItsLogAndPlace)
     addEntry(TestEntry("TST-SUP-ANNEX").in("ANNEX", "A-POD").supervisor(1));
     addEntry(TestEntry("TST-WATCH").watch(kTestWatch));
     addEntry(TestEntry("TST-NOLOG").watch(QVariant()));
-    const QStringList ours{"TST-ACT-A", "TST-ACT-NULLFLAG", "TST-ACT-B", "TST-ACT-ANNEX",
+    const QStringList ours{"TST-ACT-A", "TST-ACT-NOFLAG", "TST-ACT-B", "TST-ACT-ANNEX",
                            "TST-SUP-A", "TST-SUP-B", "TST-SUP-ANNEX", "TST-WATCH", "TST-NOLOG"};
     const auto oursIn = [&ours](TQvDataSet &view) {
         QStringList found;
@@ -115,7 +116,7 @@ TEST_F(LogViews, EachViewKeepsToItsLogAndPlace)
     activity.setMacro("UserFilter", " AND DOORMSCODE = 'A-POD' AND FACICODE = 'MAIN'"
                                         + windowOf("1"));
     activity.open();
-    EXPECT_EQ(oursIn(activity), (QStringList{"TST-ACT-A", "TST-ACT-NULLFLAG"}));
+    EXPECT_EQ(oursIn(activity), (QStringList{"TST-ACT-A", "TST-ACT-NOFLAG"}));
 
     TQvMSQuery &supervisor = module->qrySupervisorLog();
     supervisor.setMacro("UserFilter", " AND FACICODE = 'MAIN'" + windowOf("1"));
@@ -129,7 +130,7 @@ TEST_F(LogViews, EachViewKeepsToItsLogAndPlace)
     EXPECT_EQ(oursIn(watch), QStringList{"TST-WATCH"});
 }
 
-TEST_F(LogViews, NewestEntryComesFirst)
+TEST_P(LogViews, NewestEntryComesFirst)
 {
     make();
     TQvMSQuery &activity = module->qryJailLog();
@@ -162,11 +163,11 @@ void PrintTo(const WatchCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class OpenWatches : public JailLogDemo, public ::testing::WithParamInterface<WatchCase> {};
+using OpenWatches = CaseOnEngine<JailLogDemo, WatchCase>;
 
 TEST_P(OpenWatches, DueTimeOfTheLatestCheck)
 {
-    const WatchCase &c = GetParam();
+    const WatchCase &c = testCase();
     make();
     const QString booking = first("SELECT TOP 1 j.BookNo FROM JailBook j JOIN CfgCell c ON "
                                   "j.CellKey = c.CellKey WHERE c.DormCode = 'A-POD' AND "
@@ -204,17 +205,17 @@ TEST_P(OpenWatches, DueTimeOfTheLatestCheck)
 
 INSTANTIATE_TEST_SUITE_P(
     Watches, OpenWatches,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         WatchCase{"noChecksYet", {}, 0, 0, true, 0, 0},
         WatchCase{"overdue", {45}, 0, 0, true, 1, -15},
         WatchCase{"latestCheckCounts", {90, 45, 60}, 0, 0, true, 1, -15},
         WatchCase{"dueIn20Minutes", {10}, 0, 0, true, 1, 20},
         WatchCase{"checkWithoutMomentIsNoCheck", {QVariant()}, 0, 0, true, 0, 0},
         WatchCase{"completeIsNotListed", {45}, 1, 0, false},
-        WatchCase{"suspendedIsNotListed", {45}, 0, 1, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+        WatchCase{"suspendedIsNotListed", {45}, 0, 1, false}), bothEngines()),
+    CaseOnEngineName());
 
-TEST_F(LogViews, WatchListIsMostUrgentFirst)
+TEST_P(LogViews, WatchListIsMostUrgentFirst)
 {
     make();
     TQvMSQuery &watches = module->qryJBWatchLog();
@@ -233,7 +234,7 @@ TEST_F(LogViews, WatchListIsMostUrgentFirst)
 
 // The statements as the views' description writes them, with a join of all
 // links for hasInmates and a grouping of all checks for the last check.
-class SameRowsAsWrittenOut : public JailLogDemo
+class SameRowsAsWrittenOutFixture : public JailLogDemo
 {
 protected:
     void SetUp() override
@@ -290,7 +291,10 @@ protected:
     QHash<QString, QString> corpus;
 };
 
-TEST_F(SameRowsAsWrittenOut, ActivityAndSupervisorViews)
+using SameRowsAsWrittenOut = OnEngine<SameRowsAsWrittenOutFixture>;
+INSTANTIATE_TEST_SUITE_P(Engines, SameRowsAsWrittenOut, bothEngines(), EngineName());
+
+TEST_P(SameRowsAsWrittenOut, ActivityAndSupervisorViews)
 {
     const QString activity24 = "jail log: activity view, 24 hours, through the search frame "
                                "without search fields";
@@ -333,7 +337,7 @@ TEST_F(SameRowsAsWrittenOut, ActivityAndSupervisorViews)
     }
 }
 
-TEST_F(SameRowsAsWrittenOut, WatchListAndWatchEntries)
+TEST_P(SameRowsAsWrittenOut, WatchListAndWatchEntries)
 {
     const QString corpusFilter = " AND cd.DormCode = 'A-POD' AND b.FaciCode = 'MAIN'";
     QStringList all;
@@ -373,7 +377,7 @@ TEST_F(SameRowsAsWrittenOut, WatchListAndWatchEntries)
     EXPECT_GT(shown, 0);
 }
 
-TEST_F(SameRowsAsWrittenOut, LinkedInmates)
+TEST_P(SameRowsAsWrittenOut, LinkedInmates)
 {
     auto entries = module->dbJail().CreateDataSet();
     entries->setSQLText("SELECT DISTINCT JAILOGNO FROM JL_JB_XREF");

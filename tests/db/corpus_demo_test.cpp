@@ -9,10 +9,14 @@
 #include "db/settings/qvconfiginfo.h"
 #include "db/uniqueid.h"
 #include "support/corpus.h"
+#include "support/engine.h"
+#include "support/pgsession.h"
 #include "support/tempinstallation.h"
 
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -20,20 +24,89 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 16), QTime(14, 5));
 
-class CorpusOnDemo : public ::testing::Test
+// What a statement found, as the program reads it: the number of rows (or of
+// rows changed) and the rows' values, sorted.
+struct Found
 {
-protected:
-    void SetUp() override
+    int rows = 0;
+    QStringList values;
+};
+
+QString readAs(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 12);
+    default:
+        return v.toString();
+    }
+}
+
+// What differs between the engines by design: where the installation's
+// connections lead, and the password hashes (argon2id in the file; on the
+// server bcrypt, kept where no workstation reads them).
+QString comparable(const QString &field, const QVariant &v)
+{
+    static const QRegularExpression connection(QStringLiteral("^Driver=.*;Initial Catalog="));
+    if (field.compare(QLatin1String("EncryptedPassword"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("<hash>");
+    return readAs(v).replace(connection, QStringLiteral("<connection>;Initial Catalog="));
+}
+
+// The demo jail on one engine, and the corpus run through the program's
+// connection layer on it.
+class DemoRun
+{
+public:
+    explicit DemoRun(Engine engine) : m_engine(engine)
     {
         jl::admin::DemoOptions options;
         options.now = kNow;
-        const auto paths = install.copyDemo(options);
+        const auto paths = install.copyDemo(options, engine);
         config = TQvConfigInfo::forSettingsFile(paths.settingsFile);
         db.setQvConfigInfo(config.get());
         db.setProgramName("JAIL");
         db.setServerClock([] { return kNow; });
         db.open();
         values = sampleValues();
+    }
+
+    QHash<QString, Found> runCorpus(const QList<CorpusStatement> &corpus)
+    {
+        QHash<QString, Found> found;
+        for (const CorpusStatement &entry : corpus) {
+            SCOPED_TRACE(entry.name.toStdString());
+            installPlaceholders(entry);
+            auto q = db.CreateDataSet();
+            q->setSQLText(entry.tsql);
+            for (TParam &p : q->params())
+                p.setValue(values.value(p.name()));
+            // Each statement sees the demo jail as generated, unless later ones need it.
+            if (!entry.execute)
+                db.startTransaction();
+            try {
+                q->open();
+                Found f;
+                f.rows = q->fieldCount() ? q->recordCount() : q->rowsAffected();
+                for (q->first(); q->fieldCount() && !q->eof(); q->next()) {
+                    QStringList row;
+                    for (int i = 0; i < q->fieldCount(); ++i)
+                        row << comparable(q->fields(i).fieldName(), q->fields(i).value());
+                    f.values << row.join(QLatin1Char('|'));
+                }
+                f.values.sort();
+                found.insert(entry.name, f);
+            } catch (const EQvError &e) {
+                ADD_FAILURE() << e.message().toStdString();
+            }
+            q->close();
+            db.rollback();
+        }
+        return found;
     }
 
     QVariant first(const QString &tsql)
@@ -81,38 +154,51 @@ protected:
         return v;
     }
 
+    // Server functions of modules that install them later answer null.
+    void installPlaceholders(const CorpusStatement &entry)
+    {
+        if (entry.functions.isEmpty())
+            return;
+        if (m_engine == Engine::Sqlite) {
+            installPlaceholderFunctions(dynamic_cast<SqliteBackend &>(db.backend()).handle(),
+                                        entry);
+            return;
+        }
+        // The installation has the server's own code; only what it lacks stands in.
+        PgSession session(install.serverConninfo());
+        for (const auto &fn : entry.functions) {
+            if (!session.query(QStringLiteral("SELECT 1 FROM pg_proc p JOIN pg_namespace n ON "
+                                              "n.oid = p.pronamespace WHERE n.nspname = "
+                                              "'jaillog' AND p.proname = $1"),
+                               {fn.first.toLower()}).isEmpty())
+                continue;
+            session.exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1(%2) RETURNS text "
+                                        "LANGUAGE sql AS 'SELECT NULL::text'")
+                             .arg(fn.first.toLower(),
+                                  QStringList(fn.second, QStringLiteral("text")).join(", ")));
+        }
+    }
+
     TempInstallation install;
+    Engine m_engine;
     std::unique_ptr<TQvConfigInfo> config;
     TQvSQLDatabase db;
     QHash<QString, QVariant> values;
 };
 
-TEST_F(CorpusOnDemo, EveryStatementRunsAndTheLogViewsFindRows)
+class CorpusOnDemo : public ::testing::TestWithParam<Engine> {};
+
+INSTANTIATE_TEST_SUITE_P(Engines, CorpusOnDemo, bothEngines(), EngineName());
+
+TEST_P(CorpusOnDemo, EveryStatementRunsAndTheLogViewsFindRows)
 {
     const QList<CorpusStatement> corpus = loadCorpus();
     ASSERT_GT(corpus.size(), 60);
-    sqlite3 *handle = dynamic_cast<SqliteBackend &>(db.backend()).handle();
-
+    DemoRun run(GetParam());
+    const QHash<QString, Found> found = run.runCorpus(corpus);
     QHash<QString, int> rows;
-    for (const CorpusStatement &entry : corpus) {
-        SCOPED_TRACE(entry.name.toStdString());
-        installPlaceholderFunctions(handle, entry);
-        auto q = db.CreateDataSet();
-        q->setSQLText(entry.tsql);
-        for (TParam &p : q->params())
-            p.setValue(values.value(p.name()));
-        // Each statement sees the demo jail as generated, unless later ones need it.
-        if (!entry.execute)
-            db.startTransaction();
-        try {
-            q->open();
-            rows.insert(entry.name, q->fieldCount() ? q->recordCount() : q->rowsAffected());
-        } catch (const EQvError &e) {
-            ADD_FAILURE() << e.message().toStdString();
-        }
-        q->close();
-        db.rollback();
-    }
+    for (auto it = found.begin(); it != found.end(); ++it)
+        rows.insert(it.key(), it->rows);
 
     // Statements the demo jail must answer with rows.
     for (const char *name : {
@@ -128,6 +214,33 @@ TEST_F(CorpusOnDemo, EveryStatementRunsAndTheLogViewsFindRows)
              "access lookups: access level",
          }) {
         EXPECT_GT(rows.value(name), 0) << name;
+    }
+}
+
+// The server finds what the embedded file finds: the same rows with the same
+// values as the program reads them, statement by statement.
+TEST(CorpusOnSqliteAndPostgres, TheServerFindsTheRowsTheEmbeddedFileFinds)
+{
+    const QList<CorpusStatement> corpus = loadCorpus();
+    ASSERT_GT(corpus.size(), 60);
+    const QHash<QString, Found> embedded = DemoRun(Engine::Sqlite).runCorpus(corpus);
+    const QHash<QString, Found> server = DemoRun(Engine::Postgres).runCorpus(corpus);
+    for (const CorpusStatement &entry : corpus) {
+        SCOPED_TRACE(entry.name.toStdString());
+        const Found &a = embedded[entry.name];
+        const Found &b = server[entry.name];
+        EXPECT_EQ(b.rows, a.rows);
+        // In the file, a stand-in answers for the function of a later module.
+        if (a.values == b.values || !entry.functions.isEmpty())
+            continue;
+        for (qsizetype i = 0; i < qMax(a.values.size(), b.values.size()); ++i) {
+            if (a.values.value(i) != b.values.value(i)) {
+                ADD_FAILURE() << "first differing row\n  embedded: "
+                              << a.values.value(i).toStdString()
+                              << "\n  server:   " << b.values.value(i).toStdString();
+                break;
+            }
+        }
     }
 }
 

@@ -368,8 +368,10 @@ QString Cluster::createDatabase(const QString &templateDatabase)
         = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_databases);
     const QString from
         = templateDatabase.isEmpty() ? QStringLiteral("template0") : templateDatabase;
+    // A copied file costs less than its pages written through the WAL, with fsync off.
     Connection(conninfo())
-        .exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8'").arg(name, from));
+        .exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8' STRATEGY FILE_COPY")
+                  .arg(name, from));
     return name;
 }
 

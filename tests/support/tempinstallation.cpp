@@ -1,9 +1,12 @@
 #include "tempinstallation.h"
 
 #include "installationcache.h"
+#include "pgcluster.h"
+#include "pgdemo.h"
 
 #include "admin/adminconnection.h"
 
+#include <QFile>
 
 #include <stdexcept>
 
@@ -27,25 +30,54 @@ jl::admin::InstallationPaths TempInstallation::createDemo(const jl::admin::DemoO
     return m_paths;
 }
 
+namespace {
+
+QString demoKind(const jl::admin::DemoOptions &options)
+{
+    return QStringLiteral("demo-%1-%2-%3-%4-%5")
+        .arg(options.seed)
+        .arg(options.entries)
+        .arg(options.inmates)
+        .arg(options.watches)
+        .arg(options.now.toString(QStringLiteral("yyyyMMddTHHmmss")));
+}
+
+} // namespace
+
 jl::admin::InstallationPaths TempInstallation::copyDemo(const jl::admin::DemoOptions &options)
 {
     // A demo made on the current time would go stale in the cache.
     if (!options.now.isValid())
         throw std::invalid_argument("a copied demo needs a fixed clock (DemoOptions::now)");
-    const QString kind = QStringLiteral("demo-%1-%2-%3-%4-%5")
-                             .arg(options.seed)
-                             .arg(options.entries)
-                             .arg(options.inmates)
-                             .arg(options.watches)
-                             .arg(options.now.toString(QStringLiteral("yyyyMMddTHHmmss")));
     installationcache::copyInto(
-        kind,
+        demoKind(options),
         [&options](const QString &folder) {
             jl::admin::createDemoInstallation(folder, options);
         },
         folder());
     m_paths = jl::admin::findInstallation(folder());
     return m_paths;
+}
+
+jl::admin::InstallationPaths TempInstallation::copyDemo(const jl::admin::DemoOptions &options,
+                                                        Engine engine, ServerAccount account)
+{
+    copyDemo(options);
+    if (engine == Engine::Sqlite)
+        return m_paths;
+    const auto &demo = pgtest::demoTemplate(demoKind(options), m_paths.databaseFile,
+                                            options.now);
+    m_serverDatabase = std::make_unique<pgtest::ScopedDatabase>(demo.database);
+    pgtest::pointInstallationAt(m_paths.folder, m_paths.settingsFile, m_serverDatabase->name(),
+                                demo, account);
+    QFile::remove(m_paths.databaseFile);
+    m_paths.databaseFile.clear();
+    return m_paths;
+}
+
+QString TempInstallation::serverConninfo() const
+{
+    return m_serverDatabase ? m_serverDatabase->conninfo() : QString();
 }
 
 jl::admin::AdminConnection &TempInstallation::connection()

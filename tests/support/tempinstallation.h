@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/installation.h"
+#include "support/engine.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <memory>
 
 namespace jl::admin { class AdminConnection; }
+namespace pgtest { class ScopedDatabase; }
 
 // A temporary folder for one installation, removed with everything in it.
 class TempInstallation
@@ -27,6 +29,15 @@ public:
     // clock. Each kind is generated once per build of the test program and kept
     // beside it; fixtures use this, the tests of the generator createDemo().
     jl::admin::InstallationPaths copyDemo(const jl::admin::DemoOptions &options);
+    // The same demo on that engine. On the server the installation names a
+    // database of its own, made from a template of the demo (tests/support/pgdemo.h),
+    // and connects as `account`; it has no embedded database file then.
+    jl::admin::InstallationPaths copyDemo(const jl::admin::DemoOptions &options, Engine engine,
+                                          ServerAccount account = ServerAccount::Administrator);
+
+    // The administrator's libpq connection string of the server database of a
+    // demo copied to PostgreSQL; empty on the embedded engine.
+    QString serverConninfo() const;
 
     // A connection to the installation's database (after create()).
     jl::admin::AdminConnection &connection();
@@ -40,4 +51,5 @@ private:
     QTemporaryDir m_dir;
     jl::admin::InstallationPaths m_paths;
     std::unique_ptr<jl::admin::AdminConnection> m_connection;
+    std::unique_ptr<pgtest::ScopedDatabase> m_serverDatabase;
 };

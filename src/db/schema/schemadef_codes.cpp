@@ -37,7 +37,7 @@ void addCodeTables(Schema &schema)
     const auto s = [](const char *text) { return QString::fromLatin1(text); };
 
     // Person descriptions (races and genders appear on the reports).
-    add(s("CFGRACE"), {text(s("RACE"), 2), descript(30), text(s("FBI_RACECODE"), 2)},
+    add(s("CFGRACE"), {text(s("RACE"), 2), descript(), text(s("FBI_RACECODE"), 2)},
         {s("RACE")});
     add(s("CFGGEND"), {text(s("SEX"), 1), descript(30), text(s("FBI_GENDCODE"), 1)},
         {s("SEX")});
@@ -45,7 +45,7 @@ void addCodeTables(Schema &schema)
         {s("CODE")});
     add(s("CFGEYES"), {text(s("CODE"), 3), descript(30), text(s("FBI_EYESCODE"), 3)},
         {s("CODE")});
-    add(s("CFGRACE_FBI"), {text(s("FBI_RACECODE"), 2), descript(30)}, {s("FBI_RACECODE")});
+    add(s("CFGRACE_FBI"), {text(s("FBI_RACECODE"), 2), descript()}, {s("FBI_RACECODE")});
     add(s("CFGGEND_FBI"), {text(s("FBI_GENDCODE"), 1), descript(30)}, {s("FBI_GENDCODE")});
     add(s("CFGHAIR_FBI"), {text(s("FBI_HAIRCODE"), 3), descript(30)}, {s("FBI_HAIRCODE")});
     add(s("CFGEYES_FBI"), {text(s("FBI_EYESCODE"), 3), descript(30)}, {s("FBI_EYESCODE")});

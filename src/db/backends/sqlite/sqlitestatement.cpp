@@ -162,7 +162,10 @@ bool SqliteStatement::step()
     sqlite3 *db = sqlite3_db_handle(m_statement);
     if (rc == SQLITE_DONE) {
         m_state = State::Done;
-        m_changes = sqlite3_changes64(db);
+        // The engine's count is the last insert, update or delete's; a
+        // statement that changed nothing (DDL among them) changed no rows.
+        m_changes = sqlite3_total_changes64(db) == m_totalChangesBefore
+                        ? 0 : sqlite3_changes64(db);
         sqlite3_reset(m_statement);
         return false;
     }
@@ -186,6 +189,7 @@ void SqliteStatement::run()
         }
     }
     m_changes = 0;
+    m_totalChangesBefore = sqlite3_total_changes64(sqlite3_db_handle(m_statement));
     m_state = State::Ready;
     if (step())
         m_state = State::FirstRow;

@@ -99,6 +99,7 @@ private:
     std::weak_ptr<StatementCache> m_home;
     State m_state = State::Ready;
     qint64 m_changes = 0;
+    qint64 m_totalChangesBefore = 0;
     std::vector<BoundValue> m_bound; // by parameter index; what the engine holds
     std::vector<bool> m_boundHere;   // bound since this statement was taken
 };
