@@ -28,6 +28,11 @@ TEST(PgRecordLocks, OneHolderAtATimeAndAGoneSessionFreesItsLock)
     EXPECT_EQ(take(*first, "ANNE"), QStringLiteral("t ANNE PC jaillog"));
     EXPECT_EQ(take(*first, "ANNE"), QStringLiteral("t ANNE PC jaillog"));  // already hers
     EXPECT_EQ(take(*second, "BOB"), QStringLiteral("f ANNE PC jaillog"));
+    // The refusal says since when, on the server's clock.
+    EXPECT_EQ(second->value(QStringLiteral("SELECT taken_at = (SELECT taken_at FROM "
+                                           "jl_lock_holders) FROM jl_lock_take('JBLOG:J1', "
+                                           "'BOB', 'PC', 'jaillog')")),
+              QStringLiteral("t"));
 
     const QString release = QStringLiteral("SELECT jl_lock_release('JBLOG:J1')");
     EXPECT_EQ(second->value(release), QStringLiteral("f"));  // not his to release

@@ -641,10 +641,13 @@ BEGIN
 END $$;
 
 -- Record locks: the session advisory lock is the lock; the row says who holds
--- it. A row whose session is gone is stale and taken over.
-CREATE OR REPLACE FUNCTION jaillog.jl_lock_take(lock_name text, holder_user text,
-                                                holder_computer text, holder_program text)
-RETURNS TABLE (taken boolean, user_name text, computer_name text, program_name text)
+-- it, and since when (the server's clock). A row whose session is gone is
+-- stale and taken over.
+DROP FUNCTION IF EXISTS jaillog.jl_lock_take(text, text, text, text);
+CREATE FUNCTION jaillog.jl_lock_take(lock_name text, holder_user text,
+                                     holder_computer text, holder_program text)
+RETURNS TABLE (taken boolean, user_name text, computer_name text, program_name text,
+               taken_at timestamp)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = jaillog, pg_temp AS $$
 #variable_conflict use_column
 DECLARE
@@ -660,18 +663,18 @@ DECLARE
            AND (l.classid::bigint << 32 | l.objid::bigint) = lock_key);
 BEGIN
     IF NOT mine AND NOT pg_try_advisory_lock(lock_key) THEN
-        SELECT h.user_name, h.computer_name, h.program_name INTO holder
+        SELECT h.user_name, h.computer_name, h.program_name, h.taken_at INTO holder
           FROM jl_lock_holders h WHERE h.lock_name = $1;
         RETURN QUERY SELECT false, holder.user_name::text, holder.computer_name::text,
-                            holder.program_name::text;
+                            holder.program_name::text, holder.taken_at::timestamp;
         RETURN;
     END IF;
-    SELECT h.user_name, h.computer_name, h.program_name, h.backend_pid INTO holder
+    SELECT h.user_name, h.computer_name, h.program_name, h.backend_pid, h.taken_at INTO holder
       FROM jl_lock_holders h WHERE h.lock_name = $1;
     IF mine AND FOUND AND holder.backend_pid = pg_backend_pid() THEN
         -- Already ours, taken once, so one release frees it.
         RETURN QUERY SELECT true, holder.user_name::text, holder.computer_name::text,
-                            holder.program_name::text;
+                            holder.program_name::text, holder.taken_at::timestamp;
         RETURN;
     END IF;
     -- Free, or held by a session that is gone: the row becomes ours.
@@ -683,7 +686,8 @@ BEGIN
        SET user_name = excluded.user_name, computer_name = excluded.computer_name,
            program_name = excluded.program_name, backend_pid = excluded.backend_pid,
            taken_at = excluded.taken_at;
-    RETURN QUERY SELECT true, $2, $3, $4;
+    RETURN QUERY SELECT true, $2, $3, $4, h.taken_at FROM jl_lock_holders h
+                  WHERE h.lock_name = $1;
 END $$;
 
 -- True when this session held the lock and now has let it go.
