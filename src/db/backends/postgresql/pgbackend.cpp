@@ -75,8 +75,9 @@ QString connectFailureMessage(const QString &location, const QString &user,
     } else {
         cause = QStringLiteral("the server did not accept the connection.");
     }
+    // libpq indents its hints with tabs for a terminal.
     return QStringLiteral("Cannot connect to the database server %1: %2\n%3")
-        .arg(location, cause, text);
+        .arg(location, cause, text.simplified());
 }
 
 QString parameterValue(const jl::pg::ConnectionParameters &parameters, const char *keyword)
