@@ -149,6 +149,9 @@ RETURN (SELECT backend_start FROM pg_catalog.pg_stat_activity WHERE pid = pg_bac
 CREATE OR REPLACE FUNCTION jaillog.jl_password_proved(user_name text) RETURNS void
 LANGUAGE sql VOLATILE SET search_path = jaillog, pg_temp
 BEGIN ATOMIC
+    -- Proofs live a quarter of an hour; older ones only take room.
+    DELETE FROM jl_password_proofs
+     WHERE proved_at < clock_timestamp()::timestamp - interval '15 minutes';
     INSERT INTO jl_password_proofs (backend_pid, session_start, user_key, proved_at)
     VALUES (pg_backend_pid(), jl_session_start(), jl_key(user_name),
             date_trunc('milliseconds', clock_timestamp()::timestamp))
