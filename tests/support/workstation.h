@@ -19,12 +19,17 @@ class Workstation
 public:
     static constexpr int kWaitMs = 60000;
 
-    Workstation(const QString &settingsFile, const QString &user, int lockTimeoutMs = -1)
+    // `program`: a copy of the writer under another name, so a workstation
+    // can tell which of two holds a lock; empty: the writer itself.
+    Workstation(const QString &settingsFile, const QString &user, int lockTimeoutMs = -1,
+                const QString &program = QString())
     {
         QStringList args{settingsFile, user};
         if (lockTimeoutMs >= 0)
             args << QString::number(lockTimeoutMs);
-        m_process.start(QStringLiteral(JL_TEST_HELPERS_DIR "/jaillogwriter"), args);
+        m_process.start(program.isEmpty() ? QStringLiteral(JL_TEST_HELPERS_DIR "/jaillogwriter")
+                                          : program,
+                        args);
         m_ready = readLine() == QLatin1String("READY");
     }
     ~Workstation()
