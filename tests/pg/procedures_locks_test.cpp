@@ -74,4 +74,31 @@ TEST(PgRecordLocks, AStaleRowWithAReusedProcessIdIsReplacedAndTheLockHeld)
     EXPECT_EQ(take(*second, "BOB"), QStringLiteral("t BOB PC jaillog"));
 }
 
+// A refused take says since when the lock is held, also on an installation
+// made while the function answered without that column, once migrated.
+TEST(PgRecordLocks, ARefusedTakeSaysSinceWhenAlsoAfterMigratingTheEarlierFunction)
+{
+    InstalledDatabase db;
+    const QString conninfo = db.workstationConninfo();
+    db.admin->runScript(QStringLiteral(
+        "DROP FUNCTION jl_lock_take(text, text, text, text);"
+        "CREATE FUNCTION jl_lock_take(lock_name text, holder_user text, holder_computer text, "
+        "holder_program text) RETURNS TABLE (taken boolean, user_name text, "
+        "computer_name text, program_name text) LANGUAGE sql AS "
+        "'SELECT false, NULL::text, NULL::text, NULL::text'"));
+    jl::admin::pg::createOrMigrateSchema(*db.admin, jl::schema::currentSchema(),
+                                         jl::admin::pg::defaultSchemaOptions());
+    jl::admin::pg::grantWorkstationRights(*db.admin,
+                                          db.database.name() + QStringLiteral("_workstation"));
+
+    auto first = db.connect(conninfo);
+    auto second = db.connect(conninfo);
+    EXPECT_EQ(take(*first, "ANNE"), QStringLiteral("t ANNE PC jaillog"));
+    const QString since = QStringLiteral("SELECT taken_at FROM jl_lock_take('JBLOG:J1', 'BOB', "
+                                         "'PC', 'jaillog')");
+    const auto refused = second->value(since);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused, db.admin->value(QStringLiteral("SELECT taken_at FROM jl_lock_holders")));
+}
+
 } // namespace
