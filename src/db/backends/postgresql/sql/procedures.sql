@@ -646,9 +646,20 @@ END $$;
 -- Record locks: the session advisory lock is the lock; the row says who holds
 -- it, and since when (the server's clock). A row whose session is gone is
 -- stale and taken over.
-DROP FUNCTION IF EXISTS jaillog.jl_lock_take(text, text, text, text);
-CREATE FUNCTION jaillog.jl_lock_take(lock_name text, holder_user text,
-                                     holder_computer text, holder_program text)
+-- An installation whose function answered without the time gets it anew
+-- (a function's answer cannot change in place); otherwise it is replaced, so
+-- its rights stay as they are.
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_catalog.pg_proc p
+                 JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
+                WHERE n.nspname = 'jaillog' AND p.proname = 'jl_lock_take'
+                  AND NOT ('taken_at' = ANY (p.proargnames))) THEN
+        DROP FUNCTION jaillog.jl_lock_take(text, text, text, text);
+    END IF;
+END $$;
+CREATE OR REPLACE FUNCTION jaillog.jl_lock_take(lock_name text, holder_user text,
+                                                holder_computer text, holder_program text)
 RETURNS TABLE (taken boolean, user_name text, computer_name text, program_name text,
                taken_at timestamp)
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = jaillog, pg_temp AS $$
