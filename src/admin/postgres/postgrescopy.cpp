@@ -242,7 +242,14 @@ CopyCounts copyEmbeddedDatabase(const QString &databaseFile, AdminConnection &co
         }
     }
     transaction.commit();
-    conn.runScript(QStringLiteral("ANALYZE"));
+    // Statistics for the planner, and the visibility map: without it an
+    // index that holds every column a statement reads still sends the
+    // server to each row, as if the rows were not all committed long ago.
+    QStringList qualified;
+    for (const QString &table : tables)
+        qualified << schemaName + QLatin1Char('.') + table;
+    conn.runScript(
+        QStringLiteral("VACUUM (ANALYZE) %1").arg(qualified.join(QStringLiteral(", "))));
     return counts;
 }
 

@@ -26,7 +26,7 @@ using CopyCounts = QHash<QString, qint64>;
 // Replaces the rows of every table of the definition in the installation's
 // schema with those of the embedded database file, in one transaction:
 // serial days become timestamps, flags 0/1, blobs bytea. The watches' derived
-// columns are set once at the end; then ANALYZE.
+// columns are set once at the end; then VACUUM (ANALYZE).
 CopyCounts copyEmbeddedDatabase(const QString &databaseFile, AdminConnection &conn,
                                 const CopyOptions &options = {});
 CopyCounts copyEmbeddedDatabase(const QString &databaseFile, AdminConnection &conn,

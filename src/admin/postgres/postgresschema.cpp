@@ -190,11 +190,24 @@ QString PostgresDdl::createIndex(int tableIndex, int indexIndex) const
     const Table &table = m_schema.tables.at(tableIndex);
     const Index &index = table.indexes.at(indexIndex);
     QStringList terms;
-    for (const QString &entry : index.columns)
+    QStringList textColumns;
+    for (const QString &entry : index.columns) {
         terms << indexTerm(tableIndex, entry);
+        const Column *column = table.column(entry);
+        if (column && column->type == ColumnType::Text
+            && !textColumns.contains(name(column->name)))
+            textColumns << name(column->name);
+    }
     QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                       .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), name(index.name),
                            name(table.name), terms.join(QStringLiteral(", ")));
+    // An index of several columns is there to answer a statement from the
+    // index alone, as the embedded engine's indexes, which hold the values,
+    // do. The folded keys do not give the values back, and the server reads
+    // a row whenever a statement names a column the index lacks, even one
+    // it only compares through the key: the text columns go along as well.
+    if (terms.size() > 1 && !textColumns.isEmpty())
+        sql += QStringLiteral(" INCLUDE (%1)").arg(textColumns.join(QStringLiteral(", ")));
     if (!index.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_options.translateCondition(table.name, index.where);
     return sql;

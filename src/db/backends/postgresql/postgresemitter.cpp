@@ -425,6 +425,52 @@ void PostgresEmitter::finishSequence(std::vector<Node> &seq, const Sequence &s)
     convertOrderBy(seq);
     if (s.hasTop)
         applyTops(seq, s.topLevel);
+    probeSelectListExists(seq);
+}
+
+namespace {
+
+// The EXISTS subqueries of an expression, in parentheses too, but not in
+// another query.
+void markPerRowProbes(std::vector<Node> &kids, size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end; ++i) {
+        Node &n = kids[i];
+        if (n.kind != Node::Group || n.removed)
+            continue;
+        const long head = firstSig(n.kids, {0, n.kids.size()});
+        const bool subquery = head >= 0 && isKw(n.kids[size_t(head)], Kw::Select);
+        if (!subquery) {
+            markPerRowProbes(n.kids, 0, n.kids.size());
+            continue;
+        }
+        const long before = prevSig(kids, long(i));
+        if (before >= 0 && isWord(kids[size_t(before)], QLatin1String("EXISTS")))
+            n.kids.push_back(rawNode(QStringLiteral(" OFFSET 0")));
+    }
+}
+
+} // namespace
+
+// An EXISTS in the select list is probed row by row, as the embedded engine
+// does. Left to itself the server may hash the whole inner table instead: it
+// weighs that against one probe per row the scan could yield, not per row
+// the LIMIT lets through, so a bounded view of a busy table paid for
+// hashing every row of the other. OFFSET 0 leaves the server no such choice.
+void PostgresEmitter::probeSelectListExists(std::vector<Node> &seq) const
+{
+    long select = -1;
+    for (long i = 0; i < long(seq.size()); ++i) {
+        const Node &n = seq[size_t(i)];
+        if (isKw(n, Kw::Select)) {
+            select = i;
+        } else if (select >= 0 && (isKw(n, Kw::From) || isSetOperator(n))) {
+            markPerRowProbes(seq, size_t(select) + 1, size_t(i));
+            select = -1;
+        }
+    }
+    if (select >= 0)
+        markPerRowProbes(seq, size_t(select) + 1, seq.size());
 }
 
 void PostgresEmitter::rewriteRowCount(Node &variable)

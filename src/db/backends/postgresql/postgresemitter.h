@@ -54,6 +54,7 @@ private:
     void convertLike(std::vector<Node> &seq) const;
     void convertTextComparisons(std::vector<Node> &seq) const;
     void convertOrderBy(std::vector<Node> &seq) const;
+    void probeSelectListExists(std::vector<Node> &seq) const;
     std::vector<Range> splitStatements(const std::vector<Node> &seq) const;
     void applyTops(std::vector<Node> &seq, bool topLevel);
 

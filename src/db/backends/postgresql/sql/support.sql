@@ -28,13 +28,15 @@ LANGUAGE sql STABLE PARALLEL SAFE AS 'SELECT LOCALTIMESTAMP(3)';
 
 -- ---- text -----------------------------------------------------------------
 
--- Each character as its simple case folding: ASCII letters by the C
--- collation's lower(), other letters through the table of every folding
--- character (Unicode simple case folding), only when the text has any.
-CREATE OR REPLACE FUNCTION jaillog.tsql_fold(value text) RETURNS text
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $body$
-SELECT CASE WHEN octet_length($1) = char_length($1) THEN lower($1 COLLATE "C")
-    ELSE translate(lower($1 COLLATE "C"),
+-- Text with letters beyond ASCII, folded: ASCII letters by the C collation's
+-- lower(), the others through the table of every folding character (Unicode
+-- simple case folding). PL/pgSQL so the planner never inlines it: the table
+-- would otherwise be copied into every comparison of every statement and
+-- index expression, and planning them would cost more than running them.
+CREATE OR REPLACE FUNCTION jaillog.tsql_fold_wide(value text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $body$
+BEGIN
+    RETURN translate(lower(value COLLATE "C"),
         'µÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞĀĂĄĆĈĊČĎĐĒĔĖĘĚĜĞĠĢĤĦĨĪĬĮĲĴĶĹĻ'
         || 'ĽĿŁŃŅŇŊŌŎŐŒŔŖŘŚŜŞŠŢŤŦŨŪŬŮŰŲŴŶŸŹŻŽſƁƂƄƆƇƉƊƋƎƏƐƑƓƔƖƗƘƜƝƟƠƢƤƦƧƩ'
         || 'ƬƮƯƱƲƳƵƷƸƼǄǅǇǈǊǋǍǏǑǓǕǗǙǛǞǠǢǤǦǨǪǬǮǱǲǴǶǷǸǺǼǾȀȂȄȆȈȊȌȎȐȒȔȖȘȚȜȞȠȢ'
@@ -82,14 +84,25 @@ SELECT CASE WHEN octet_length($1) = char_length($1) THEN lower($1 COLLATE "C")
         || '𐑈𐑉𐑊𐑋𐑌𐑍𐑎𐑏𐓘𐓙𐓚𐓛𐓜𐓝𐓞𐓟𐓠𐓡𐓢𐓣𐓤𐓥𐓦𐓧𐓨𐓩𐓪𐓫𐓬𐓭𐓮𐓯𐓰𐓱𐓲𐓳𐓴𐓵𐓶𐓷𐓸𐓹𐓺𐓻𐖗𐖘𐖙𐖚𐖛𐖜𐖝𐖞𐖟𐖠𐖡𐖣𐖤𐖥𐖦𐖧'
         || '𐖨𐖩𐖪𐖫𐖬𐖭𐖮𐖯𐖰𐖱𐖳𐖴𐖵𐖶𐖷𐖸𐖹𐖻𐖼𐳀𐳁𐳂𐳃𐳄𐳅𐳆𐳇𐳈𐳉𐳊𐳋𐳌𐳍𐳎𐳏𐳐𐳑𐳒𐳓𐳔𐳕𐳖𐳗𐳘𐳙𐳚𐳛𐳜𐳝𐳞𐳟𐳠𐳡𐳢𐳣𐳤𐳥𐳦𐳧𐳨'
         || '𐳩𐳪𐳫𐳬𐳭𐳮𐳯𐳰𐳱𐳲𑣀𑣁𑣂𑣃𑣄𑣅𑣆𑣇𑣈𑣉𑣊𑣋𑣌𑣍𑣎𑣏𑣐𑣑𑣒𑣓𑣔𑣕𑣖𑣗𑣘𑣙𑣚𑣛𑣜𑣝𑣞𑣟𖹠𖹡𖹢𖹣𖹤𖹥𖹦𖹧𖹨𖹩𖹪𖹫𖹬𖹭𖹮𖹯𖹰𖹱'
-        || '𖹲𖹳𖹴𖹵𖹶𖹷𖹸𖹹𖹺𖹻𖹼𖹽𖹾𖹿𞤢𞤣𞤤𞤥𞤦𞤧𞤨𞤩𞤪𞤫𞤬𞤭𞤮𞤯𞤰𞤱𞤲𞤳𞤴𞤵𞤶𞤷𞤸𞤹𞤺𞤻𞤼𞤽𞤾𞤿𞥀𞥁𞥂𞥃')
-    END
+        || '𖹲𖹳𖹴𖹵𖹶𖹷𖹸𖹹𖹺𖹻𖹼𖹽𖹾𖹿𞤢𞤣𞤤𞤥𞤦𞤧𞤨𞤩𞤪𞤫𞤬𞤭𞤮𞤯𞤰𞤱𞤲𞤳𞤴𞤵𞤶𞤷𞤸𞤹𞤺𞤻𞤼𞤽𞤾𞤿𞥀𞥁𞥂𞥃');
+END
 $body$;
 
--- The key text compares on: trailing blanks removed, case folded.
+-- Each character as its simple case folding; ASCII text, the usual case,
+-- without leaving the expression.
+CREATE OR REPLACE FUNCTION jaillog.tsql_fold(value text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $body$
+SELECT CASE WHEN octet_length($1) = char_length($1) THEN lower($1 COLLATE "C")
+    ELSE jaillog.tsql_fold_wide($1) END
+$body$;
+
+-- The key text compares on: trailing blanks removed, case folded. Folding
+-- neither makes nor takes a blank, so the blanks go after it, from the
+-- folded copy: the column is read once per branch, not trimmed three times.
 CREATE OR REPLACE FUNCTION jaillog.tsql_ci(value text) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $body$
-SELECT jaillog.tsql_fold(rtrim($1, ' '))
+SELECT CASE WHEN octet_length($1) = char_length($1) THEN rtrim(lower($1 COLLATE "C"), ' ')
+    ELSE rtrim(jaillog.tsql_fold_wide($1), ' ') END
 $body$;
 
 -- A LIKE pattern of the text key that every value matching the T-SQL pattern
