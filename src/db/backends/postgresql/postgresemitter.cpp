@@ -12,6 +12,8 @@ using jl::sql::TokenKind;
 namespace {
 
 const QString kRowCount = QStringLiteral("(SELECT count(*)::integer FROM jl_changed)");
+// $1 and $tag$ are single tokens to the server.
+constexpr bool kDollarTokens = true;
 
 bool isSimpleIdentifier(QStringView s)
 {
@@ -61,28 +63,6 @@ QString namePart(const NamePart &p)
         return p.raw.toString().toLower();
     const QString lower = partText(p).toLower();
     return isSimpleIdentifier(lower) && !isReservedWord(lower) ? lower : quoteName(lower);
-}
-
-QString canonicalDatePart(const QString &word)
-{
-    static const char *const table[][2] = {
-        {"YEAR", "year"}, {"YY", "year"}, {"YYYY", "year"},
-        {"QUARTER", "quarter"}, {"QQ", "quarter"}, {"Q", "quarter"},
-        {"MONTH", "month"}, {"MM", "month"}, {"M", "month"},
-        {"DAYOFYEAR", "dayofyear"}, {"DY", "dayofyear"}, {"Y", "dayofyear"},
-        {"DAY", "day"}, {"DD", "day"}, {"D", "day"},
-        {"WEEK", "week"}, {"WK", "week"}, {"WW", "week"},
-        {"WEEKDAY", "weekday"}, {"DW", "weekday"}, {"W", "weekday"},
-        {"HOUR", "hour"}, {"HH", "hour"},
-        {"MINUTE", "minute"}, {"MI", "minute"}, {"N", "minute"},
-        {"SECOND", "second"}, {"SS", "second"}, {"S", "second"},
-        {"MILLISECOND", "millisecond"}, {"MS", "millisecond"},
-    };
-    for (const auto &row : table) {
-        if (word.compare(QLatin1String(row[0]), Qt::CaseInsensitive) == 0)
-            return QLatin1String(row[1]);
-    }
-    return {};
 }
 
 // Server functions support.sql has under a name of ours.
@@ -239,90 +219,10 @@ bool hasSetOperator(const std::vector<Node> &seq)
     return std::any_of(seq.begin(), seq.end(), [](const Node &n) { return isSetOperator(n); });
 }
 
-bool startsNewStatement(QLatin1String word, const QString &first, bool sawValues,
-                        const Node *previous)
-{
-    if (first == QLatin1String("CREATE") || first == QLatin1String("ALTER")
-        || first == QLatin1String("WITH"))
-        return word == QLatin1String("CREATE") || word == QLatin1String("DROP")
-               || word == QLatin1String("ALTER");
-    if (word == QLatin1String("SELECT")) {
-        if (previous && (isKw(*previous, Kw::Union) || isKw(*previous, Kw::All)
-                         || isKw(*previous, Kw::Except) || isKw(*previous, Kw::Intersect)))
-            return false;
-        if (first == QLatin1String("INSERT"))
-            return sawValues;
-        return true;
-    }
-    if (previous && isKw(*previous, Kw::On))
-        return false;
-    return true;
-}
-
-struct Member
-{
-    size_t begin = 0;
-    size_t end = 0;
-};
-
-std::vector<Member> members(const std::vector<Node> &seq, Range r)
-{
-    std::vector<Member> list;
-    size_t begin = r.begin;
-    for (size_t i = r.begin; i < r.end; ++i) {
-        if (!isSetOperator(seq[i]))
-            continue;
-        list.push_back({begin, i});
-        size_t next = i + 1;
-        const long after = nextSig(seq, long(i));
-        if (after >= 0 && size_t(after) < r.end && isKw(seq[size_t(after)], Kw::All))
-            next = size_t(after) + 1;
-        begin = next;
-    }
-    list.push_back({begin, r.end});
-    if (list.size() > 1) {
-        // A final ORDER BY sorts the whole set, not its last member.
-        Member &last = list.back();
-        for (size_t i = last.begin; i < last.end; ++i) {
-            if (isKw(seq[i], Kw::Order)) {
-                last.end = i;
-                break;
-            }
-        }
-    }
-    return list;
-}
-
-struct Insertion
-{
-    size_t at;
-    Node node;
-    int order;
-};
-
-void appendGlued(QString &out, QStringView piece)
-{
-    if (piece.isEmpty())
-        return;
-    if (!out.isEmpty()) {
-        const QChar a = out.back();
-        const QChar b = piece.front();
-        const bool glue = (jl::sql::isWordChar(a) && jl::sql::isWordChar(b))
-                          || (a == QLatin1Char('-') && b == QLatin1Char('-'))
-                          || (a == QLatin1Char('/') && b == QLatin1Char('*'))
-                          || (a == QLatin1Char('\'') && b == QLatin1Char('\''))
-                          || (a == QLatin1Char('"') && b == QLatin1Char('"'))
-                          || (a == QLatin1Char('$') && jl::sql::isWordChar(b));
-        if (glue)
-            out += QLatin1Char(' ');
-    }
-    out += piece;
-}
-
 void appendName(const Node &n, QString &out)
 {
     if (!n.text.isNull()) {
-        appendGlued(out, n.text);
+        appendGlued(out, n.text, kDollarTokens);
         return;
     }
     // "tempdb.dbo.x" comes as temp.x: the session's own tables.
@@ -332,7 +232,7 @@ void appendName(const Node &n, QString &out)
         const QString text = (k == 0 && temp) ? QStringLiteral("pg_temp")
                                               : namePart(n.parts[size_t(k)]);
         if (k == 0)
-            appendGlued(out, text);
+            appendGlued(out, text, kDollarTokens);
         else
             out += QLatin1Char('.') + text;
     }
@@ -384,7 +284,7 @@ QString postgresName(const QString &name)
 
 PostgresEmitter::PostgresEmitter(const TranslationContext &context,
                                  const jl::schema::Catalog &catalog)
-    : TsqlRewriter(context, catalog)
+    : TsqlEmitterBase(context, catalog)
 {}
 
 // Parameters keep the program's spelling (:Name); the backend numbers them
@@ -477,32 +377,6 @@ void PostgresEmitter::rewriteRowCount(Node &variable)
 {
     variable.text = kRowCount;
     variable.type = ValueType::Number;
-}
-
-// T-SQL '+' joins text; the server's '+' only adds numbers.
-void PostgresEmitter::convertConcatenation(std::vector<Node> &seq) const
-{
-    long chainEndAt = -1;
-    for (long i = 0; i < long(seq.size()); ++i) {
-        Node &op = seq[size_t(i)];
-        if (!isOperator(op, QLatin1String("+")))
-            continue;
-        const long p = prevSig(seq, i);
-        const long q = nextSig(seq, i);
-        if (p < 0 || q < 0 || !TypeInference::endsOperand(seq[size_t(p)]))
-            continue;
-        const ValueType left = p == chainEndAt ? ValueType::Text
-                                               : m_types.typeOfOperandEndingAt(seq, p);
-        long rightEnd = q;
-        const ValueType right = m_types.typeOfOperandAt(seq, q, &rightEnd);
-        const bool text = left == ValueType::Text || right == ValueType::Text;
-        const bool numeric = left == ValueType::Number || left == ValueType::DateTime
-                             || right == ValueType::Number || right == ValueType::DateTime;
-        if (text && !numeric) {
-            op.text = QStringLiteral("||");
-            chainEndAt = rightEnd;
-        }
-    }
 }
 
 // A datetime plus or minus days, or two datetimes added or subtracted as
@@ -804,18 +678,9 @@ void PostgresEmitter::rewriteCall(Node &name, Node &group, const CallInfo &info)
         name.text = QStringLiteral("tsql_columnproperty");
         name.type = ValueType::Number;
         break;
-    case CallKind::Left: {
-        rewrite(group.kids, false);
-        group.done = true;
-        const auto args = arguments(group.kids);
-        if (args.size() != 2)
-            fail(QStringLiteral("LEFT without two arguments"));
-        group.kids.insert(group.kids.begin() + long(args[1].begin),
-                          rawNode(QStringLiteral(" 1,")));
-        name.text = QStringLiteral("substr");
-        name.type = ValueType::Text;
+    case CallKind::Left:
+        rewriteLeft(name, group);
         return;
-    }
     case CallKind::Concat:
         rewrite(group.kids, false);
         group.done = true;
@@ -855,141 +720,29 @@ void PostgresEmitter::rewriteIsNull(Node &name, Node &group)
 
 void PostgresEmitter::rewriteDatePartCall(const QString &fnName, Node &name, Node &group)
 {
-    const auto args = arguments(group.kids);
-    const size_t expected = fnName == QLatin1String("DATEPART") ? 2 : 3;
-    if (args.size() != expected)
-        fail(fnName + QStringLiteral(" with ") + QString::number(args.size())
-             + QStringLiteral(" arguments"));
-    const long first = firstSig(group.kids, args[0]);
-    if (first < 0 || sigCount(group.kids, args[0]) != 1
-        || !isPlainWord(group.kids[size_t(first)]))
-        fail(fnName + QStringLiteral(" without a datepart"));
-    Node &part = group.kids[size_t(first)];
-    const QString canonical = canonicalDatePart(partText(part.parts[0]));
-    if (canonical.isEmpty())
-        fail(fnName + QStringLiteral(" datepart ") + partText(part.parts[0]));
-    part = rawNode(QLatin1Char('\'') + canonical + QLatin1Char('\''), ValueType::Text);
-    rewrite(group.kids, false);
-    group.done = true;
+    rewriteDatePartArguments(fnName, group);
     name.text = QStringLiteral("tsql_") + fnName.toLower();
     name.type = fnName == QLatin1String("DATEADD") ? ValueType::DateTime : ValueType::Number;
 }
 
-void PostgresEmitter::rewriteColumnProperty(Node &group)
-{
-    const auto args = arguments(group.kids);
-    if (args.size() != 3)
-        fail(QStringLiteral("COLUMNPROPERTY without three arguments"));
-    const long first = firstSig(group.kids, args[0]);
-    if (first < 0)
-        fail(QStringLiteral("COLUMNPROPERTY"));
-    Node &object = group.kids[size_t(first)];
-    if (object.kind == Node::Name && isPlainWord(object)
-        && partIs(object.parts[0], QLatin1String("OBJECT_ID"))) {
-        const long g = nextSig(group.kids, first);
-        if (g < 0 || g >= long(args[0].end) || group.kids[size_t(g)].kind != Node::Group)
-            fail(QStringLiteral("OBJECT_ID"));
-        Node inner = std::move(group.kids[size_t(g)]);
-        group.kids[size_t(g)].removed = true;
-        // The table name: OBJECT_ID's argument stands where the call stood.
-        object = Node();
-        object.kind = Node::Group;
-        object.kids = std::move(inner.kids);
-        rewrite(object.kids, false);
-        object.done = true;
-    }
-}
-
-PostgresEmitter::TargetType PostgresEmitter::readType(const std::vector<Node> &kids,
-                                                      Range r) const
-{
-    TargetType type;
-    const long first = firstSig(kids, r);
-    if (first < 0 || !isPlainWord(kids[size_t(first)]))
-        fail(QStringLiteral("conversion without a type"));
-    type.name = partText(kids[size_t(first)].parts[0]).toUpper();
-    long next = nextSig(kids, first);
-    if (next >= 0 && next < long(r.end) && kids[size_t(next)].kind == Node::Group) {
-        const Node &sizes = kids[size_t(next)];
-        const auto args = arguments(sizes.kids);
-        for (size_t a = 0; a < args.size() && a < 2; ++a) {
-            const QString value = emitText(sizes.kids, args[a]);
-            int number = -2;
-            if (value.compare(QLatin1String("max"), Qt::CaseInsensitive) != 0) {
-                bool ok = false;
-                number = value.toInt(&ok);
-                if (!ok)
-                    fail(QStringLiteral("type size ") + value);
-            }
-            (a == 0 ? type.width : type.scale) = number;
-        }
-        next = nextSig(kids, next);
-    }
-    if (next >= 0 && next < long(r.end))
-        fail(QStringLiteral("conversion type ") + emitText(kids, r));
-    return type;
-}
-
 void PostgresEmitter::rewriteConversion(bool isConvert, Node &name, Node &group)
 {
-    Range typeRange;
-    Range exprRange;
-    std::vector<Node> style;
-    const QString what = isConvert ? QStringLiteral("CONVERT") : QStringLiteral("CAST");
-    if (isConvert) {
-        const auto args = arguments(group.kids);
-        if (args.size() < 2 || args.size() > 3)
-            fail(QStringLiteral("CONVERT without two or three arguments"));
-        typeRange = args[0];
-        exprRange = args[1];
-        if (args.size() == 3)
-            style = take(group.kids, args[2]);
-    } else {
-        long as = -1;
-        for (size_t k = 0; k < group.kids.size(); ++k) {
-            if (isKw(group.kids[k], Kw::As))
-                as = long(k);
-        }
-        if (as < 0)
-            fail(QStringLiteral("CAST without AS"));
-        exprRange = {0, size_t(as)};
-        typeRange = {size_t(as) + 1, group.kids.size()};
-    }
-    const TargetType type = readType(group.kids, typeRange);
-    std::vector<Node> expr = take(group.kids, exprRange);
-    const QString &t = type.name;
-    const bool toDate = t == QLatin1String("DATETIME") || t == QLatin1String("SMALLDATETIME")
-                        || t == QLatin1String("DATETIME2") || t == QLatin1String("DATE")
-                        || t == QLatin1String("TIME");
-    rewrite(expr, false);
-    if (toDate)
-        m_types.markDatesOf(expr);
-    const bool fromDate = m_types.typeOfRange(expr, {0, expr.size()}) == ValueType::DateTime;
-    QString styleText;
-    if (!style.empty()) {
-        rewrite(style, false);
-        styleText = emitText(style, {0, style.size()});
-    }
-
+    Conversion c = readConversion(isConvert, group);
+    const QString &t = c.type.name;
     std::vector<Node> kids;
     auto call = [&](const QString &function, const QString &tail = QString()) {
         name.text = function;
-        append(kids, std::move(expr));
+        append(kids, std::move(c.expr));
         if (!tail.isEmpty())
             kids.push_back(rawNode(tail));
     };
-    if (t == QLatin1String("VARCHAR") || t == QLatin1String("NVARCHAR")
-        || t == QLatin1String("CHAR") || t == QLatin1String("NCHAR")
-        || t == QLatin1String("TEXT") || t == QLatin1String("NTEXT")
-        || t == QLatin1String("SYSNAME") || t == QLatin1String("UNIQUEIDENTIFIER")) {
-        int width = type.width == -1 ? 30 : type.width;
-        if (t == QLatin1String("TEXT") || t == QLatin1String("NTEXT")
-            || t == QLatin1String("UNIQUEIDENTIFIER"))
-            width = -2;
-        if (fromDate) {
+    switch (c.type.family) {
+    case TypeFamily::Text: {
+        const int width = c.type.textWidth();
+        if (c.fromDate) {
             call(QStringLiteral("tsql_datetext"),
                  QStringLiteral(", %1, %2")
-                     .arg(styleText.isEmpty() ? QStringLiteral("0") : styleText)
+                     .arg(c.style.isEmpty() ? QStringLiteral("0") : c.style)
                      .arg(width < 0 ? -1 : width));
         } else if (width >= 0) {
             kids.push_back(rawNode(QStringLiteral("CAST(")));
@@ -998,24 +751,23 @@ void PostgresEmitter::rewriteConversion(bool isConvert, Node &name, Node &group)
             call(QStringLiteral("CAST"), QStringLiteral(" AS text"));
         }
         name.type = ValueType::Text;
-    } else if (t == QLatin1String("INT") || t == QLatin1String("INTEGER")
-               || t == QLatin1String("BIGINT") || t == QLatin1String("SMALLINT")
-               || t == QLatin1String("TINYINT")) {
+        break;
+    }
+    case TypeFamily::Integer:
         call(QStringLiteral("tsql_int"));
         name.type = ValueType::Number;
-    } else if (t == QLatin1String("FLOAT") || t == QLatin1String("REAL")) {
+        break;
+    case TypeFamily::Float:
         call(QStringLiteral("tsql_float"));
         name.type = ValueType::Number;
-    } else if (t == QLatin1String("DECIMAL") || t == QLatin1String("NUMERIC")
-               || t == QLatin1String("MONEY") || t == QLatin1String("SMALLMONEY")) {
-        int scale = type.scale < 0 ? 0 : type.scale;
-        if (t.endsWith(QLatin1String("MONEY")))
-            scale = 4;
+        break;
+    case TypeFamily::Decimal:
         kids.push_back(rawNode(QStringLiteral("tsql_float(")));
-        call(QStringLiteral("tsql_round"), QStringLiteral("), %1").arg(scale));
+        call(QStringLiteral("tsql_round"), QStringLiteral("), %1").arg(c.type.decimalScale()));
         name.type = ValueType::Number;
-    } else if (toDate) {
-        const QString tail = styleText.isEmpty() ? QString() : QStringLiteral(", ") + styleText;
+        break;
+    case TypeFamily::DateTime: {
+        const QString tail = c.style.isEmpty() ? QString() : QStringLiteral(", ") + c.style;
         if (t == QLatin1String("DATE") || t == QLatin1String("TIME")) {
             kids.push_back(rawNode(QStringLiteral("tsql_datetime(")));
             call(t == QLatin1String("DATE") ? QStringLiteral("justthedate")
@@ -1025,177 +777,51 @@ void PostgresEmitter::rewriteConversion(bool isConvert, Node &name, Node &group)
             call(QStringLiteral("tsql_datetime"), tail);
         }
         name.type = ValueType::DateTime;
-    } else if (t == QLatin1String("BIT")) {
+        break;
+    }
+    case TypeFamily::Bit:
         call(QStringLiteral("tsql_bit"));
         name.type = ValueType::Number;
-    } else {
-        fail(what + QStringLiteral(" to ") + t);
+        break;
+    case TypeFamily::Other:
+        fail(c.what + QStringLiteral(" to ") + t);
     }
     group.kids = std::move(kids);
     group.done = true;
 }
 
-std::vector<Range> PostgresEmitter::splitStatements(const std::vector<Node> &seq) const
+// The count as a node: a parameter keeps its place in the numbering.
+std::vector<Node> PostgresEmitter::limitClause(const QString &count, const QString &closing)
 {
-    std::vector<Range> statements;
-    size_t begin = 0;
-    QString first;
-    bool sawValues = false;
-    long previous = -1;
-    auto close = [&](size_t end, size_t nextBegin) {
-        statements.push_back({begin, end});
-        begin = nextBegin;
-        first.clear();
-        sawValues = false;
-    };
-    for (size_t i = 0; i < seq.size(); ++i) {
-        const Node &n = seq[i];
-        if (!n.significant() || n.kind == Node::Raw)
-            continue;
-        if (n.kind == Node::Tok && n.tok == TokenKind::Semicolon) {
-            close(i, i + 1);
-            previous = -1;
-            continue;
-        }
-        if (isPlainWord(n) || (n.kind == Node::Name && n.kw != 0)) {
-            static const QLatin1String starters[] = {
-                QLatin1String("SELECT"), QLatin1String("INSERT"), QLatin1String("UPDATE"),
-                QLatin1String("DELETE"), QLatin1String("CREATE"), QLatin1String("DROP"),
-                QLatin1String("ALTER"), QLatin1String("WITH")};
-            QLatin1String word;
-            for (const QLatin1String &w : starters) {
-                if (isKeyword(n, w))
-                    word = w;
-            }
-            const bool starter = !word.isEmpty() && word != QLatin1String("WITH");
-            if (starter && !first.isEmpty()
-                && startsNewStatement(word, first, sawValues,
-                                      previous >= 0 ? &seq[size_t(previous)] : nullptr)) {
-                close(i, i);
-            }
-            if (first.isEmpty())
-                first = word.isEmpty() ? QStringLiteral("?") : QString(word);
-            if (isKw(n, Kw::Values))
-                sawValues = true;
-        } else if (first.isEmpty()) {
-            first = QStringLiteral("?");
-        }
-        previous = long(i);
+    std::vector<Node> nodes;
+    nodes.push_back(rawNode(QStringLiteral(" LIMIT ")));
+    if (count.startsWith(QLatin1Char(':'))) {
+        m_ownedText.push_back(count);
+        Node p;
+        p.kind = Node::Tok;
+        p.tok = TokenKind::Parameter;
+        p.view = m_ownedText.back();
+        nodes.push_back(std::move(p));
+    } else {
+        nodes.push_back(rawNode(count));
     }
-    statements.push_back({begin, seq.size()});
-    return statements;
+    nodes.push_back(rawNode(closing));
+    return nodes;
 }
 
-void PostgresEmitter::applyTops(std::vector<Node> &seq, bool topLevel)
+void PostgresEmitter::emitName(const Node &name, QString &out) const
 {
-    std::vector<Range> ranges;
-    if (topLevel)
-        ranges = splitStatements(seq);
-    else
-        ranges.push_back({0, seq.size()});
-    // The count as a node: a parameter keeps its place in the numbering.
-    auto countNode = [this](const QString &prefix, const QString &count,
-                            const QString &suffix) {
-        std::vector<Node> nodes;
-        nodes.push_back(rawNode(prefix));
-        if (count.startsWith(QLatin1Char(':'))) {
-            m_ownedText.push_back(count);
-            Node p;
-            p.kind = Node::Tok;
-            p.tok = TokenKind::Parameter;
-            p.view = m_ownedText.back();
-            nodes.push_back(std::move(p));
-        } else {
-            nodes.push_back(rawNode(count));
-        }
-        nodes.push_back(rawNode(suffix));
-        Node group;
-        group.kind = Node::Group;
-        group.done = true;
-        group.kids = std::move(nodes);
-        return group;
-    };
-    std::vector<Insertion> insertions;
-    for (const Range &r : ranges) {
-        const std::vector<Member> parts = members(seq, r);
-        const bool compound = parts.size() > 1;
-        for (const Member &m : parts) {
-            const long first = firstSig(seq, {m.begin, m.end});
-            const long last = lastSig(seq, m.begin, m.end);
-            if (first < 0)
-                continue;
-            for (size_t select = m.begin; select < m.end; ++select) {
-                const QString &count = seq[select].top;
-                if (count.isEmpty())
-                    continue;
-                if (!compound) {
-                    const long end = lastSig(seq, r.begin, r.end);
-                    insertions.push_back({size_t(end) + 1,
-                                          countNode(QStringLiteral(" LIMIT "), count, {}), 1});
-                } else {
-                    // A member with its own LIMIT is bracketed in the set.
-                    insertions.push_back({select, rawNode(QStringLiteral("(")), 0});
-                    insertions.push_back({size_t(last) + 1,
-                                          countNode(QStringLiteral(" LIMIT "), count,
-                                                    QStringLiteral(")")),
-                                          1});
-                }
-            }
-        }
-    }
-    std::stable_sort(insertions.begin(), insertions.end(),
-                     [](const Insertion &a, const Insertion &b) {
-                         return a.at != b.at ? a.at > b.at : a.order < b.order;
-                     });
-    for (Insertion &ins : insertions) {
-        if (ins.node.kind == Node::Group) {
-            // Only the content: the group's own brackets would wrap "LIMIT n".
-            std::vector<Node> kids = std::move(ins.node.kids);
-            seq.insert(seq.begin() + long(ins.at), kids.begin(), kids.end());
-        } else {
-            seq.insert(seq.begin() + long(ins.at), std::move(ins.node));
-        }
-    }
+    appendName(name, out);
 }
 
-QString PostgresEmitter::emitText(const std::vector<Node> &kids, Range r) const
+QString PostgresEmitter::dateLiteral(const Node &literal) const
 {
-    QString out;
-    emitRange(kids, r.begin, r.end, out);
-    return out.trimmed();
+    return timestampLiteral(literal);
 }
 
-void PostgresEmitter::emitRange(const std::vector<Node> &seq, size_t begin, size_t end,
-                                QString &out) const
+bool PostgresEmitter::dollarTokens() const
 {
-    const TranslationContext::DepthGuard guard(m_context);
-    for (size_t k = begin; k < end && k < seq.size(); ++k) {
-        const Node &n = seq[k];
-        if (n.removed)
-            continue;
-        switch (n.kind) {
-        case Node::Tok:
-            if (n.tok == TokenKind::Semicolon)
-                break;
-            if (n.date) {
-                appendGlued(out, timestampLiteral(n));
-                break;
-            }
-            appendGlued(out, n.text.isNull() ? n.view : QStringView(n.text));
-            break;
-        case Node::Raw:
-            appendGlued(out, n.text);
-            break;
-        case Node::Name:
-            appendName(n, out);
-            break;
-        case Node::Group:
-            appendGlued(out, u"(");
-            emitRange(n.kids, 0, n.kids.size(), out);
-            out += QLatin1Char(')');
-            break;
-        }
-    }
+    return kDollarTokens;
 }
 
 } // namespace jl::pg

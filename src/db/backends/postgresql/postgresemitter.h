@@ -1,7 +1,6 @@
 #pragma once
 
-#include "db/dialect/tsqlemitter.h"
-#include "db/dialect/tsqlrewriter.h"
+#include "db/dialect/tsqlemitterbase.h"
 
 #include <QHash>
 #include <QStringList>
@@ -17,7 +16,7 @@ namespace jl::pg {
 // in serial days, text compared, sorted and matched on its folded key
 // (tsql_ci), parameters as the program wrote them, and "UPDATE ... SELECT @@ROWCOUNT" as one
 // statement that counts the rows it changed.
-class PostgresEmitter : public jl::dialect::TsqlEmitter, private jl::dialect::TsqlRewriter
+class PostgresEmitter : public jl::dialect::TsqlEmitterBase
 {
 public:
     using Node = jl::dialect::Node;
@@ -36,30 +35,27 @@ private:
     void rewriteRowCount(Node &variable) override;
     void rewriteCall(Node &name, Node &group, const jl::dialect::CallInfo &info) override;
 
-    struct TargetType
+    // A keyword given the server's spelling still starts a statement.
+    bool isStatementWord(const Node &n) const override
     {
-        QString name;   // upper case
-        int width = -1; // -1 none given, -2 max
-        int scale = -1;
-    };
+        return isPlainWord(n) || (n.kind == Node::Name && n.kw != 0);
+    }
+    QString limitedMemberOpening() const override { return QStringLiteral("("); }
+    std::vector<Node> limitClause(const QString &count, const QString &closing) override;
+    void emitName(const Node &name, QString &out) const override;
+    QString dateLiteral(const Node &literal) const override;
+    bool dollarTokens() const override;
 
     void rewriteDatePartCall(const QString &fnName, Node &name, Node &group);
-    void rewriteColumnProperty(Node &group);
     void rewriteIsNull(Node &name, Node &group);
-    TargetType readType(const std::vector<Node> &kids, Range r) const;
     void rewriteConversion(bool isConvert, Node &name, Node &group);
 
-    void convertConcatenation(std::vector<Node> &seq) const;
     void convertDateArithmetic(std::vector<Node> &seq) const;
     void convertLike(std::vector<Node> &seq) const;
     void convertTextComparisons(std::vector<Node> &seq) const;
     void convertOrderBy(std::vector<Node> &seq) const;
     void probeSelectListExists(std::vector<Node> &seq) const;
-    std::vector<Range> splitStatements(const std::vector<Node> &seq) const;
-    void applyTops(std::vector<Node> &seq, bool topLevel);
 
-    QString emitText(const std::vector<Node> &kids, Range r) const;
-    void emitRange(const std::vector<Node> &seq, size_t begin, size_t end, QString &out) const;
     std::deque<QString> m_ownedText; // text that nodes' views point into
 };
 

@@ -2,8 +2,7 @@
 
 #include "sqliteplanner.h"
 
-#include "db/dialect/tsqlemitter.h"
-#include "db/dialect/tsqlrewriter.h"
+#include "db/dialect/tsqlemitterbase.h"
 
 namespace jl::schema { class Catalog; }
 
@@ -13,7 +12,7 @@ namespace jl::sqlite {
 // of its SELECT, server functions mapped to the ones registerSqliteFunctions()
 // installs, '+' on text as '||', dates as serial days, and a batch split into
 // the statements the engine runs one per call.
-class SqliteEmitter : public jl::dialect::TsqlEmitter, private jl::dialect::TsqlRewriter
+class SqliteEmitter : public jl::dialect::TsqlEmitterBase
 {
 public:
     using Node = jl::dialect::Node;
@@ -32,25 +31,15 @@ private:
     void rewriteRowCount(Node &variable) override;
     void rewriteCall(Node &name, Node &group, const jl::dialect::CallInfo &info) override;
 
-    struct TargetType
-    {
-        QString name;   // upper case
-        int width = -1; // -1 none given, -2 max
-        int scale = -1;
-    };
+    // The engine wants a plain SELECT as a member of a set operation.
+    bool unbracketsSetMembers() const override { return true; }
+    QString limitedMemberOpening() const override { return QStringLiteral("SELECT * FROM ("); }
+    std::vector<Node> limitClause(const QString &count, const QString &closing) override;
+    void emitName(const Node &name, QString &out) const override;
+    QString dateLiteral(const Node &literal) const override;
 
-    void rewriteDatePartCall(const QString &fnName, Node &group);
-    void rewriteColumnProperty(Node &group);
-    TargetType readType(const std::vector<Node> &kids, Range r) const;
     void rewriteConversion(bool isConvert, Node &name, Node &group);
     void rewriteConcat(Node &name, Node &group);
-    // T-SQL '+' joins text; the engine's '+' only adds numbers.
-    void convertConcatenation(std::vector<Node> &seq) const;
-    std::vector<Range> splitStatements(const std::vector<Node> &seq) const;
-    void applyTops(std::vector<Node> &seq, bool topLevel);
-
-    QString emitText(const std::vector<Node> &kids, Range r) const;
-    void emitRange(const std::vector<Node> &seq, size_t begin, size_t end, QString &out) const;
 
     SqlitePlanner m_planner;
 };
