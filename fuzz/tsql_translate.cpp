@@ -1,7 +1,10 @@
-// Statement text of any shape through the embedded dialect: the translation,
-// the token-aware text helpers and the server functions the engine calls.
+// Statement text of any shape through both dialects (the embedded engine's and
+// the server's, with the server's parameter numbering), the token-aware text
+// helpers and the server functions the embedded engine calls.
 // A statement it cannot express must end in ETranslationError, never a crash.
 
+#include "db/backends/postgresql/pgplaceholders.h"
+#include "db/dialect/postgresdialect.h"
 #include "db/dialect/sqltext.h"
 #include "db/dialect/tsqlfunctions.h"
 #include "db/dialect/tsqltranslator.h"
@@ -23,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         jl::dialect::translateForSqlite(tsql, catalog);
     } catch (const ETranslationError &) {
     }
+    static const PostgresDialect postgres(&catalog);
+    try {
+        for (const QString &statement : postgres.translateBatch(tsql))
+            jl::pg::numberParameters(statement);
+    } catch (const ETranslationError &) {
+    }
+    jl::pg::numberParameters(tsql);
 
     jl::sql::parameterNames(tsql);
     jl::sql::orderByClause(tsql);

@@ -45,22 +45,37 @@ TEST_P(ParameterNumbering, NumbersEachNameOnceAndLeavesTextAlone)
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParameterNumbering,
     ::testing::Values(
-        NumberingCase{"SameNameSameNumber", "SELECT a FROM t WHERE b = :Key OR c = :key AND d = :Other",
-                      "SELECT a FROM t WHERE b = $1 OR c = $1 AND d = $2", {"Key", "Other"}},
-        NumberingCase{"Anonymous", "INSERT INTO t VALUES (?, ?)", "INSERT INTO t VALUES ($1, $2)",
+        NumberingCase{"SameNameSameNumber",
+                      "SELECT a FROM t WHERE b = :Key OR c = :key AND d = :Other",
+                      "SELECT a FROM t WHERE b = $1 OR c = $1 AND d = $2",
+                      {"Key", "Other"}},
+        NumberingCase{"Anonymous",
+                      "INSERT INTO t VALUES (?, ?)",
+                      "INSERT INTO t VALUES ($1, $2)",
                       {QString(), QString()}},
-        NumberingCase{"CastIsNoParameter", "SELECT :A::int, x::text", "SELECT $1::int, x::text",
-                      {"A"}},
+        NumberingCase{
+            "CastIsNoParameter", "SELECT :A::int, x::text", "SELECT $1::int, x::text", {"A"}},
         NumberingCase{"InsideStringsAndNames",
-                      "SELECT ':a', 'it''s :b', \":c\", E'\\':d', :e", "SELECT ':a', 'it''s :b', "
-                      "\":c\", E'\\':d', $1", {"e"}},
-        NumberingCase{"InsideComments", "SELECT 1 -- :a ?\n/* :b /* ? */ :c */ + :d",
-                      "SELECT 1 -- :a ?\n/* :b /* ? */ :c */ + $1", {"d"}},
-        NumberingCase{"DollarQuoted", "SELECT $q$ :a ? $q$, $$?$$, :b", "SELECT $q$ :a ? $q$, $$?$$, $1",
+                      "SELECT ':a', 'it''s :b', \":c\", E'\\':d', :e",
+                      "SELECT ':a', 'it''s :b', "
+                      "\":c\", E'\\':d', $1",
+                      {"e"}},
+        NumberingCase{"InsideComments",
+                      "SELECT 1 -- :a ?\n/* :b /* ? */ :c */ + :d",
+                      "SELECT 1 -- :a ?\n/* :b /* ? */ :c */ + $1",
+                      {"d"}},
+        NumberingCase{"DollarQuoted",
+                      "SELECT $q$ :a ? $q$, $$?$$, :b",
+                      "SELECT $q$ :a ? $q$, $$?$$, $1",
                       {"b"}},
-        NumberingCase{"NumbersAlreadyThere", "SELECT $2, $1, :x", "SELECT $2, $1, $3",
-                      {"1", "2", "x"}},
-        NumberingCase{"Unicode", "SELECT 'é中' || :Name", "SELECT 'é中' || $1", {"Name"}}),
+        NumberingCase{
+            "NumbersAlreadyThere", "SELECT $2, $1, :x", "SELECT $2, $1, $3", {"1", "2", "x"}},
+        NumberingCase{"Unicode", "SELECT 'é中' || :Name", "SELECT 'é中' || $1", {"Name"}},
+        // Numbers the server refuses stay as written, for its own error.
+        NumberingCase{"NumbersOutOfRange",
+                      "SELECT $0, $99999999999, $65536, :x",
+                      "SELECT $0, $99999999999, $65536, $1",
+                      {"x"}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // ------------------------------------------------------------ values

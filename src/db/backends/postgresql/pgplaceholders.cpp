@@ -7,6 +7,8 @@ namespace jl::pg {
 
 namespace {
 
+constexpr int kMostParameters = 65535;
+
 bool isIdentifierStart(QChar c)
 {
     return c.isLetter() || c == QLatin1Char('_');
@@ -114,11 +116,15 @@ NumberedStatement numberParameters(const QString &sql)
                 qsizetype end = i + 1;
                 while (end < n && sql[end].isDigit())
                     ++end;
-                const int number = sql.mid(i + 1, end - i - 1).toInt();
-                highestNumber = std::max(highestNumber, number);
-                if (numberedNames.size() < number)
-                    numberedNames.resize(number);
-                numberedNames[number - 1] = QString::number(number);
+                bool ok = false;
+                const int number = sql.mid(i + 1, end - i - 1).toInt(&ok);
+                // The server takes $1 to $65535; anything else is its error to report.
+                if (ok && number >= 1 && number <= kMostParameters) {
+                    highestNumber = std::max(highestNumber, number);
+                    if (numberedNames.size() < number)
+                        numberedNames.resize(number);
+                    numberedNames[number - 1] = QString::number(number);
+                }
                 i = end;
             } else {
                 const qsizetype end = skipDollarQuoted(sql, i);
