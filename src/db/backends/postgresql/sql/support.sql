@@ -135,6 +135,41 @@ BEGIN
 END
 $body$;
 
+-- Whether tsql_like_prefix() alone decides the pattern: a literal head not
+-- ending in a blank, then only '%'. The name searches' "SMITH%" so need no
+-- second test, which the planner would count as a second, independent
+-- condition and so expect a fraction of the rows that match.
+CREATE OR REPLACE FUNCTION jaillog.tsql_like_is_prefix(pattern text, escape text DEFAULT NULL)
+RETURNS boolean LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $body$
+DECLARE
+    n integer := char_length(pattern);
+    i integer := 1;
+    c text;
+    last text := '';
+BEGIN
+    IF pattern IS NULL THEN
+        RETURN false;
+    END IF;
+    WHILE i <= n LOOP
+        c := substr(pattern, i, 1);
+        IF escape IS NOT NULL AND c = escape AND i < n THEN
+            i := i + 1;
+            c := substr(pattern, i, 1);
+        ELSIF c = '%' THEN
+            EXIT;
+        ELSIF c IN ('_', '[') THEN
+            RETURN false;
+        END IF;
+        last := c;
+        i := i + 1;
+    END LOOP;
+    IF i > n OR last = ' ' THEN
+        RETURN false;
+    END IF;
+    RETURN ltrim(substr(pattern, i), '%') = '';
+END
+$body$;
+
 -- The T-SQL pattern (% _ [set] [^set] [a-z], an optional escape character)
 -- as an anchored regular expression over the folded value.
 CREATE OR REPLACE FUNCTION jaillog.tsql_like_regex(pattern text, escape text DEFAULT NULL)
