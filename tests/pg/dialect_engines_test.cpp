@@ -383,7 +383,8 @@ TEST_F(DialectEngines, LikeWithServerPatterns)
         {"%[_]%", nullptr}, {"o'b%", nullptr},  {"%!%%", "!"},       {"%é%", nullptr},
         {"[]x]%", nullptr}, {"%[%", nullptr},   {"[z-a]%", nullptr}, {"[^z-a]%", nullptr},
         {"ß%", nullptr},    {"%\\%", nullptr},  {"_", nullptr},      {"", nullptr},
-        {"%[0-9]%", nullptr}, {"%x]", nullptr},
+        {"%[0-9]%", nullptr}, {"%x]", nullptr}, {"%", nullptr},  {"sm%%", nullptr},
+        {"sm!%%", "!"},     {"SMITH%", nullptr}, {"smit!", "!"},  {"sm%h", nullptr},
     };
     for (const auto &p : patterns) {
         const QString escape = p[1] ? QStringLiteral(" ESCAPE '%1'").arg(QString::fromUtf8(p[1]))
@@ -495,6 +496,28 @@ TEST_F(DialectEngines, IndexesServeTranslatedStatements)
         const QString text = lines.join(QLatin1Char('\n'));
         EXPECT_TRUE(text.contains(QLatin1String("Index")) && text.contains(QLatin1String(c.index)))
             << text.toStdString();
+    }
+}
+
+// A pattern its literal head decides is planned as the index condition alone;
+// any other keeps the test of the whole pattern.
+TEST_F(DialectEngines, PrefixPatternIsOneCondition)
+{
+    const struct
+    {
+        const char *pattern;
+        bool regex;
+    } cases[] = {
+        {"smi%", false}, {"SMI%%", false}, {"%", false},       {"smi", true},
+        {"smi %", true}, {"s_i%", true},   {"S[mn]i%", true}, {"smi%h", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const QString text = plan(QStringLiteral("SELECT PersonId FROM People "
+                                                 "WHERE LName LIKE :Pattern"),
+                                  {{QStringLiteral("Pattern"), QString::fromUtf8(c.pattern)}})
+                                 .join(QLatin1Char('\n'));
+        EXPECT_EQ(text.contains(QLatin1String(" ~ '")), c.regex) << text.toStdString();
     }
 }
 

@@ -420,7 +420,9 @@ void PostgresEmitter::convertDateArithmetic(std::vector<Node> &seq) const
 
 // "x [NOT] LIKE p [ESCAPE e]": the folded key's literal head narrows through
 // an index on (tsql_ci(x) COLLATE "C"); the T-SQL pattern as a regular
-// expression over the folded value decides.
+// expression over the folded value decides, unless the head alone does. The
+// pattern's value is known when the statement is planned, so the planner
+// drops the test it does not need and estimates a prefix by the prefix alone.
 void PostgresEmitter::convertLike(std::vector<Node> &seq) const
 {
     for (long i = 0; i < long(seq.size()); ++i) {
@@ -458,12 +460,15 @@ void PostgresEmitter::convertLike(std::vector<Node> &seq) const
         kids.push_back(rawNode(QStringLiteral(") COLLATE \"C\" LIKE tsql_like_prefix(")));
         append(kids, pattern);
         append(kids, escape);
-        kids.push_back(rawNode(QStringLiteral(") AND tsql_fold(")));
+        kids.push_back(rawNode(QStringLiteral(") AND (tsql_like_is_prefix(")));
+        append(kids, pattern);
+        append(kids, escape);
+        kids.push_back(rawNode(QStringLiteral(") OR tsql_fold(")));
         append(kids, value);
         kids.push_back(rawNode(QStringLiteral(") COLLATE \"C\" ~ tsql_like_regex(")));
         append(kids, pattern);
         append(kids, escape);
-        kids.push_back(rawNode(negated ? QStringLiteral("))") : QStringLiteral(")")));
+        kids.push_back(rawNode(negated ? QStringLiteral(")))") : QStringLiteral("))")));
         replaceRange(seq, first, last, std::move(kids), ValueType::Number);
         i = first;
     }

@@ -135,6 +135,41 @@ BEGIN
 END
 $body$;
 
+-- Whether tsql_like_prefix() alone decides the pattern: a literal head not
+-- ending in a blank, then only '%'. The name searches' "SMITH%" so need no
+-- second test, which the planner would count as a second, independent
+-- condition and so expect a fraction of the rows that match.
+CREATE OR REPLACE FUNCTION jaillog.tsql_like_is_prefix(pattern text, escape text DEFAULT NULL)
+RETURNS boolean LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $body$
+DECLARE
+    n integer := char_length(pattern);
+    i integer := 1;
+    c text;
+    last text := '';
+BEGIN
+    IF pattern IS NULL THEN
+        RETURN false;
+    END IF;
+    WHILE i <= n LOOP
+        c := substr(pattern, i, 1);
+        IF escape IS NOT NULL AND c = escape AND i < n THEN
+            i := i + 1;
+            c := substr(pattern, i, 1);
+        ELSIF c = '%' THEN
+            EXIT;
+        ELSIF c IN ('_', '[') THEN
+            RETURN false;
+        END IF;
+        last := c;
+        i := i + 1;
+    END LOOP;
+    IF i > n OR last = ' ' THEN
+        RETURN false;
+    END IF;
+    RETURN ltrim(substr(pattern, i), '%') = '';
+END
+$body$;
+
 -- The T-SQL pattern (% _ [set] [^set] [a-z], an optional escape character)
 -- as an anchored regular expression over the folded value.
 CREATE OR REPLACE FUNCTION jaillog.tsql_like_regex(pattern text, escape text DEFAULT NULL)
@@ -507,9 +542,17 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $body$
 SELECT (timestamp '1900-01-01' + ($1 - date_trunc('day', $1)))::timestamp(3)
 $body$;
 
+-- Milliseconds since 1970 as a float: exact for every timestamp(3), and
+-- without the numeric arithmetic of extract(), which a list pays per row.
+-- 1900 and 1970 are whole hours apart, so boundaries fall alike from either.
+CREATE OR REPLACE FUNCTION jaillog.tsql_epoch_ms(value timestamp) RETURNS double precision
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $body$
+SELECT round(date_part('epoch', $1) * 1000)
+$body$;
+
 CREATE OR REPLACE FUNCTION jaillog.tsql_ms(value timestamp) RETURNS bigint
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $body$
-SELECT round(extract(epoch FROM $1 - timestamp '1900-01-01') * 1000)::bigint
+SELECT jaillog.tsql_epoch_ms($1)::bigint + 2208988800000
 $body$;
 
 -- Boundaries of the datepart crossed from a to b. Weeks end on Saturday
@@ -527,11 +570,12 @@ SELECT (CASE $1
     WHEN 'weekday' THEN $3::date - $2::date
     WHEN 'week' THEN floor(($3::date - date '1900-01-01' + 1) / 7.0)
                      - floor(($2::date - date '1900-01-01' + 1) / 7.0)
-    WHEN 'hour' THEN floor(jaillog.tsql_ms($3) / 3600000.0)
-                     - floor(jaillog.tsql_ms($2) / 3600000.0)
-    WHEN 'minute' THEN floor(jaillog.tsql_ms($3) / 60000.0)
-                       - floor(jaillog.tsql_ms($2) / 60000.0)
-    WHEN 'second' THEN floor(jaillog.tsql_ms($3) / 1000.0) - floor(jaillog.tsql_ms($2) / 1000.0)
+    WHEN 'hour' THEN floor(jaillog.tsql_epoch_ms($3) / 3600000)
+                     - floor(jaillog.tsql_epoch_ms($2) / 3600000)
+    WHEN 'minute' THEN floor(jaillog.tsql_epoch_ms($3) / 60000)
+                       - floor(jaillog.tsql_epoch_ms($2) / 60000)
+    WHEN 'second' THEN floor(jaillog.tsql_epoch_ms($3) / 1000)
+                       - floor(jaillog.tsql_epoch_ms($2) / 1000)
     WHEN 'millisecond' THEN jaillog.tsql_ms($3) - jaillog.tsql_ms($2)
     END)::bigint
 $body$;
