@@ -28,6 +28,12 @@ TEST(PgSchema, CreatesEveryObjectAndMigratesIdempotently)
               indexes);
     EXPECT_EQ(db.admin->value(QStringLiteral("SELECT count(*) FROM schemaversion")),
               QStringLiteral("1"));
+    // The installation's sessions cost index pages as pages in memory.
+    EXPECT_EQ(db.admin->value(
+                  QStringLiteral("SELECT array_to_string(setconfig, ',') FROM pg_db_role_setting s "
+                                 "JOIN pg_database d ON d.oid = s.setdatabase "
+                                 "WHERE d.datname = current_database() AND s.setrole = 0")),
+              QStringLiteral("random_page_cost=1.1"));
 }
 
 } // namespace

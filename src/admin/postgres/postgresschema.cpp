@@ -415,6 +415,14 @@ void createOrMigrateSchema(AdminConnection &conn, const Schema &schema,
         runner.ensure(catalogue, "VIEW", ddl.name(schema.views.at(v).name), ddl.createView(v));
 
     runner.exec(options.proceduresSql);
+    // The log's views walk indexes whose pages a jail's server keeps in memory;
+    // the server's default costs (made for spinning disks) chose table scans
+    // and sorts instead, a hundred times slower for one watch's entries. Set
+    // for this database alone, where the installer owns it.
+    runner.exec(
+        QStringLiteral("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET random_page_cost = 1.1', "
+                       "current_database()); EXCEPTION WHEN insufficient_privilege THEN "
+                       "RAISE NOTICE 'random_page_cost left as the server has it'; END $$"));
     // The planner weighs the indexes by these statistics.
     runner.exec(QStringLiteral("ANALYZE"));
     if (version != schema.version) {
