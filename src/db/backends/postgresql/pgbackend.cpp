@@ -378,9 +378,11 @@ QString PostgresBackend::environmentFailureMessage(int engineCode,
     Q_UNUSED(engineText);
     using namespace jl::pg;
     if (isConnectionLoss(engineCode)) {
-        return QStringLiteral("The connection to the database server %1 was lost. The "
-                              "changes were not saved; the program connects again at the "
-                              "next try.").arg(m_location);
+        // Also the message of a refresh, which had nothing to save.
+        return QStringLiteral("The connection to the database server %1 was lost; "
+                              "anything being saved was not saved. The program connects "
+                              "again at the next try.")
+            .arg(m_location);
     }
     if (engineCode == kLockNotAvailable || engineCode == kSerializationFailure
         || engineCode == kDeadlockDetected) {
