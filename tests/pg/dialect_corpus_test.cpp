@@ -3,6 +3,7 @@
 // translates is accepted by the server on the program's tables (typed, its
 // functions resolved), and the statements marked to run do run.
 
+#include "admin/postgres/postgresschema.h"
 #include "support/corpus.h"
 #include "support/pgcluster.h"
 #include "support/pgsession.h"
@@ -20,29 +21,6 @@
 
 namespace {
 
-using jl::schema::ColumnType;
-
-QString columnType(const jl::schema::Column &c)
-{
-    switch (c.type) {
-    case ColumnType::Text:
-        return QStringLiteral("varchar(%1)").arg(c.width);
-    case ColumnType::Memo:
-        return QStringLiteral("text");
-    case ColumnType::Integer:
-        return QStringLiteral("integer");
-    case ColumnType::Float:
-        return QStringLiteral("double precision");
-    case ColumnType::Bit:
-        return QStringLiteral("smallint");
-    case ColumnType::DateTime:
-        return QStringLiteral("timestamp(3)");
-    case ColumnType::Blob:
-        return QStringLiteral("bytea");
-    }
-    return QStringLiteral("text");
-}
-
 // The program's tables and views in the types the server keeps them in; the
 // installer's own DDL (with keys, defaults and indexes) does more.
 void createSchema(PgSession &session, const PostgresDialect &dialect)
@@ -51,7 +29,7 @@ void createSchema(PgSession &session, const PostgresDialect &dialect)
     for (const jl::schema::Table &table : schema.tables) {
         QStringList columns;
         for (const jl::schema::Column &c : table.columns)
-            columns << jl::pg::postgresName(c.name) + QLatin1Char(' ') + columnType(c);
+            columns << jl::pg::postgresName(c.name) + QLatin1Char(' ') + jl::admin::pg::sqlType(c);
         session.exec(QStringLiteral("CREATE TABLE %1 (%2)")
                          .arg(jl::pg::postgresName(table.name), columns.join(", ")));
     }

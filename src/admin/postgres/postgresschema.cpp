@@ -35,6 +35,13 @@ QString resourceText(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
+QString folded(const QString &term)
+{
+    return QStringLiteral("(tsql_ci(%1) COLLATE \"C\")").arg(term);
+}
+
+} // namespace
+
 QString sqlType(const Column &column)
 {
     switch (column.type) {
@@ -55,13 +62,6 @@ QString sqlType(const Column &column)
     }
     return QStringLiteral("text");
 }
-
-QString folded(const QString &term)
-{
-    return QStringLiteral("(tsql_ci(%1) COLLATE \"C\")").arg(term);
-}
-
-} // namespace
 
 PostgresSchemaOptions defaultSchemaOptions()
 {

@@ -7,7 +7,10 @@
 #include <functional>
 #include <vector>
 
-namespace jl::schema { struct Schema; }
+namespace jl::schema {
+struct Column;
+struct Schema;
+} // namespace jl::schema
 
 namespace jl::admin::pg {
 
@@ -32,6 +35,9 @@ struct PostgresSchemaOptions
     // A view's SELECT, from the program's T-SQL; by default the program's dialect.
     std::function<QString(const QString &)> translateView;
 };
+
+// The server's type of a column of the definition.
+QString sqlType(const jl::schema::Column &column);
 
 // The scripts compiled into the program; throws when they are missing.
 PostgresSchemaOptions defaultSchemaOptions();

@@ -88,6 +88,16 @@ inline bool isOperator(const Node &n, QLatin1String op)
            && (n.text.isNull() ? n.view == op : n.text == op);
 }
 
+// =, <>, !=, <, >, <= or >=.
+inline bool isComparison(const Node &n)
+{
+    for (const char *op : {"=", "<>", "!=", "<", ">", "<=", ">="}) {
+        if (isOperator(n, QLatin1String(op)))
+            return true;
+    }
+    return false;
+}
+
 // A one-word name, keyword or not, spelled as the word in any letter case.
 inline bool isWord(const Node &n, QLatin1String word)
 {

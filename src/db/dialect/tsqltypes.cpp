@@ -188,15 +188,6 @@ bool isSign(const Node &n)
     return isOperator(n, QLatin1String("-")) || isOperator(n, QLatin1String("+"));
 }
 
-bool isComparison(const Node &n)
-{
-    for (const char *op : {"=", "<>", "!=", "<", ">", "<=", ">="}) {
-        if (isOperator(n, QLatin1String(op)))
-            return true;
-    }
-    return false;
-}
-
 // The END that closes the CASE at k, or -1.
 long caseEnd(const std::vector<Node> &seq, long k)
 {

@@ -96,15 +96,6 @@ bool isMultiplicative(const Node &n)
            || isOperator(n, QLatin1String("%"));
 }
 
-bool isComparison(const Node &n)
-{
-    for (const char *op : {"=", "<>", "!=", "<", ">", "<=", ">="}) {
-        if (isOperator(n, QLatin1String(op)))
-            return true;
-    }
-    return false;
-}
-
 // The CASE that the END at k closes, or k.
 long caseStart(const std::vector<Node> &seq, long k)
 {
