@@ -36,6 +36,7 @@ struct Node
     bool done = false;                 // group already translated
     bool dateShaped = false;           // an ISO datetime literal
     bool date = false;                 // ... that meets a date, so it is one
+    bool broad = false;                // a subquery whose one pattern keeps many rows
     ValueType type = ValueType::Unknown;
     QStringView view;                  // source text of a token
     QString text;                      // replacement; used when not null

@@ -276,6 +276,7 @@ QString postgresName(const QString &name)
 PostgresEmitter::PostgresEmitter(const TranslationContext &context,
                                  const jl::schema::Catalog &catalog)
     : TsqlEmitterBase(context, catalog)
+    , m_planner(m_types, catalog)
 {}
 
 // Parameters keep the program's spelling (:Name); the backend numbers them
@@ -307,9 +308,25 @@ QStringList PostgresEmitter::emitStatements(std::vector<Node> &batch)
     return statements;
 }
 
+void PostgresEmitter::enterSequence(const std::vector<Node> &seq, const Sequence &s)
+{
+    m_planner.enterSequence(seq, s.query);
+}
+
+void PostgresEmitter::enterGroup(std::vector<Node> &seq, size_t group, const Sequence &s)
+{
+    m_planner.enterGroup(seq, group, s.afterWhere);
+}
+
+void PostgresEmitter::leaveGroup()
+{
+    m_planner.leaveGroup();
+}
+
 void PostgresEmitter::finishSequence(std::vector<Node> &seq, const Sequence &s)
 {
     convertConcatenation(seq);
+    m_planner.tune(seq, s.afterWhere);
     convertDateArithmetic(seq);
     convertLike(seq);
     convertTextComparisons(seq);
@@ -317,6 +334,8 @@ void PostgresEmitter::finishSequence(std::vector<Node> &seq, const Sequence &s)
     if (s.hasTop)
         applyTops(seq, s.topLevel);
     probeSelectListExists(seq);
+    if (s.topLevel)
+        m_planner.finishStatement(seq);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "postgresplanner.h"
+
 #include "db/dialect/tsqlemitterbase.h"
 
 #include <QHash>
@@ -28,9 +30,9 @@ public:
     QStringList emitStatements(std::vector<Node> &batch) override;
 
 private:
-    void enterSequence(const std::vector<Node> &, const Sequence &) override {}
-    void enterGroup(std::vector<Node> &, size_t, const Sequence &) override {}
-    void leaveGroup() override {}
+    void enterSequence(const std::vector<Node> &seq, const Sequence &s) override;
+    void enterGroup(std::vector<Node> &seq, size_t group, const Sequence &s) override;
+    void leaveGroup() override;
     void finishSequence(std::vector<Node> &seq, const Sequence &s) override;
     void rewriteRowCount(Node &variable) override;
     void rewriteCall(Node &name, Node &group, const jl::dialect::CallInfo &info) override;
@@ -56,6 +58,7 @@ private:
     void convertOrderBy(std::vector<Node> &seq) const;
     void probeSelectListExists(std::vector<Node> &seq) const;
 
+    PostgresPlanner m_planner;
     std::deque<QString> m_ownedText; // text that nodes' views point into
 };
 

@@ -1,0 +1,188 @@
+#include "postgresplanner.h"
+
+#include "postgresemitter.h"
+
+#include "db/schema/catalog.h"
+
+namespace jl::pg {
+
+using namespace jl::dialect;
+using jl::sql::TokenKind;
+
+namespace {
+
+// The comparison of two text keys as the server's indexes hold them.
+QString keyEquality(const QString &left, const QString &right, bool text)
+{
+    if (!text)
+        return left + QStringLiteral(" = ") + right;
+    return QStringLiteral("tsql_ci(%1) COLLATE \"C\" = tsql_ci(%2) COLLATE \"C\"").arg(left, right);
+}
+
+QString keyExpression(const QString &column, bool text)
+{
+    return text ? QStringLiteral("tsql_ci(%1) COLLATE \"C\"").arg(column) : column;
+}
+
+std::vector<Node> copyFrom(const std::vector<Node> &seq, long first)
+{
+    return std::vector<Node>(seq.begin() + first, seq.end());
+}
+
+} // namespace
+
+PostgresPlanner::PostgresPlanner(const TypeInference &types, const jl::schema::Catalog &catalog)
+    : m_types(types)
+    , m_catalog(catalog)
+{}
+
+void PostgresPlanner::enterGroup(std::vector<Node> &seq, size_t group, bool afterWhere)
+{
+    // The patterns are still as the program wrote them.
+    MembershipTest test;
+    if (orderedTop() && afterWhere && membershipTestAt(seq, prevSig(seq, long(group)), test)
+        && narrowsByOneLetter(seq[group].kids))
+        seq[group].broad = true;
+    TsqlPlannerBase::enterGroup(seq, group, afterWhere);
+}
+
+void PostgresPlanner::tune(std::vector<Node> &seq, bool afterWhere)
+{
+    const Frame frame = leaveSequence();
+    if (frame.windowed && afterWhere)
+        testMembershipPerRow(seq);
+    if (frame.top && afterWhere)
+        hashOneLetterMembership(seq);
+}
+
+void PostgresPlanner::finishStatement(std::vector<Node> &seq)
+{
+    if (m_hashed)
+        findKeysFirst(seq);
+    m_hashed = false;
+}
+
+// "col IN (SELECT c FROM ...)" under a recent window: the server would build
+// the whole list first (every link of every inmate whose name matches) and
+// cannot push a join into the subquery's UNION. Tested row by row, each row
+// of the window reads a few index entries; OFFSET 0 keeps the server from
+// turning the test back into a join.
+void PostgresPlanner::testMembershipPerRow(std::vector<Node> &seq) const
+{
+    for (long i = 0; i < long(seq.size()); ++i) {
+        MembershipTest test;
+        if (!membershipTestAt(seq, i, test))
+            continue;
+        std::vector<Node> &kids = seq[size_t(test.group)].kids;
+        const long select = firstSig(kids, {0, kids.size()});
+        const long item = nextSig(kids, select);
+        const long from = item >= 0 ? nextSig(kids, item) : -1;
+        if (from < 0 || kids[size_t(item)].kind != Node::Name || kids[size_t(item)].kw != 0
+            || !kids[size_t(item)].text.isNull() || !isKw(kids[size_t(from)], Kw::From))
+            continue;
+        const Node &key = kids[size_t(item)];
+        const QString keyName = partText(key.parts[key.partCount - 1]);
+        Node &column = seq[size_t(test.column)];
+        // An unqualified column of the same name would find the subquery's.
+        if (column.partCount == 1
+            && partText(column.parts[0]).compare(keyName, Qt::CaseInsensitive) == 0)
+            continue;
+        const bool text = m_types.typeOfColumn(column) == ValueType::Text;
+        const QString tested = postgresName(column);
+        column.removed = true;
+        seq[size_t(test.in)].removed = true;
+        kids.insert(kids.begin(), rawNode(QStringLiteral("SELECT 1 FROM (")));
+        kids.push_back(rawNode(
+            QStringLiteral(") jl_member WHERE ")
+            + keyEquality(tested, QStringLiteral("jl_member.") + postgresName(keyName), text)
+            + QStringLiteral(" OFFSET 0")));
+        seq.insert(seq.begin() + test.group, rawNode(QStringLiteral("EXISTS ")));
+        i = test.group + 1;
+    }
+}
+
+// "col IN (SELECT c ... WHERE name LIKE 'S%')" under an ordered TOP of the
+// whole log: a one-letter prefix keeps a large share of the names, and the
+// server joins the dorm's whole log to them and sorts it. As a condition of
+// its own the test is a hashed list instead, built once, against which the
+// rows are tested in the ORDER BY's order until the TOP is reached.
+void PostgresPlanner::hashOneLetterMembership(std::vector<Node> &seq)
+{
+    for (long i = 0; i < long(seq.size()); ++i) {
+        MembershipTest test;
+        if (!membershipTestAt(seq, i, test) || !seq[size_t(test.group)].broad)
+            continue;
+        seq.insert(seq.begin() + test.group + 1, rawNode(QStringLiteral(") IS TRUE")));
+        seq.insert(seq.begin() + test.column, rawNode(QStringLiteral("(")));
+        i = test.group + 2;
+        m_hashed = true;
+    }
+}
+
+// "SELECT list FROM t a WHERE c ORDER BY o LIMIT n" as "SELECT list FROM t a
+// WHERE key IN (SELECT key FROM t a WHERE c ORDER BY o LIMIT n) ORDER BY o
+// LIMIT n": the inner walk reads only an index that holds the key and the
+// conditions' columns, and the rows themselves are read for the n found,
+// not for every row tested. The same rows, as the key is unique.
+bool PostgresPlanner::findKeysFirst(std::vector<Node> &seq) const
+{
+    long from = -1;
+    long where = -1;
+    long order = -1;
+    for (long i = 0; i < long(seq.size()); ++i) {
+        const Node &n = seq[size_t(i)];
+        if (!n.significant())
+            continue;
+        if (isSetOperator(n) || isKw(n, Kw::Distinct) || isWord(n, QLatin1String("GROUP"))
+            || isWord(n, QLatin1String("JOIN"))
+            || (n.kind == Node::Tok && n.tok == TokenKind::Semicolon))
+            return false;
+        if (from < 0 && isKw(n, Kw::From))
+            from = i;
+        else if (from >= 0 && where < 0 && isWord(n, QLatin1String("WHERE")))
+            where = i;
+        else if (where >= 0 && order < 0 && isWord(n, QLatin1String("ORDER")))
+            order = i;
+        else if (from >= 0 && where < 0 && n.kind == Node::Tok && n.tok == TokenKind::Comma)
+            return false;
+    }
+    if (from < 0 || where < 0 || order < 0)
+        return false;
+    const long tableAt = nextSig(seq, from);
+    if (tableAt < 0 || seq[size_t(tableAt)].kind != Node::Name)
+        return false;
+    long aliasAt = nextSig(seq, tableAt);
+    if (aliasAt == where)
+        aliasAt = -1;
+    else if (aliasAt >= 0 && isKw(seq[size_t(aliasAt)], Kw::As))
+        aliasAt = nextSig(seq, aliasAt);
+    if (aliasAt >= 0 && (seq[size_t(aliasAt)].kind != Node::Name || nextSig(seq, aliasAt) != where))
+        return false;
+    const Node &tableNode = seq[size_t(tableAt)];
+    const jl::schema::Table *table
+        = m_catalog.table(partText(tableNode.parts[tableNode.partCount - 1]));
+    if (!table || table->primaryKey.size() != 1)
+        return false;
+    const QString keyColumn = table->primaryKey.first();
+    const jl::schema::Column *column = table->column(keyColumn);
+    if (!column)
+        return false;
+    const bool text = column->type == jl::schema::ColumnType::Text
+                      || column->type == jl::schema::ColumnType::Memo;
+    const QString owner = postgresName(aliasAt >= 0 ? seq[size_t(aliasAt)] : tableNode);
+    const QString key = keyExpression(owner + QLatin1Char('.') + postgresName(keyColumn), text);
+
+    std::vector<Node> inner = copyFrom(seq, tableAt);
+    std::vector<Node> tail = copyFrom(seq, order);
+    seq.erase(seq.begin() + where, seq.end());
+    seq.push_back(rawNode(QStringLiteral(" WHERE ") + key + QStringLiteral(" IN (SELECT ") + key
+                          + QStringLiteral(" FROM ")));
+    for (Node &n : inner)
+        seq.push_back(std::move(n));
+    seq.push_back(rawNode(QStringLiteral(") ")));
+    for (Node &n : tail)
+        seq.push_back(std::move(n));
+    return true;
+}
+
+} // namespace jl::pg
