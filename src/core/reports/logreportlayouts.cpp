@@ -392,7 +392,7 @@ ReportBand entryBlock(const Data &d, const LayoutSpec &spec)
     qreal x = 0;
     if (spec.dateInBlock) {
         addLabelValue(band, x, y, 28, QStringLiteral("Date:"), 58, [data](const ReportScope &s) {
-            return data->shortDate(dateOf(s.value(QStringLiteral("DATE"))));
+            return data->shortDate(data->rowDate(s));
         });
         x += 96;
     }
