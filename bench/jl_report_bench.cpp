@@ -63,10 +63,9 @@ LogReportRun syntheticRun(int count)
         for (int n = 0; n <= i % 5; ++n)
             note += QLatin1String(kNotes[(i + n) % 4]);
         entries.append({"A-POD", "Alpha Pod", "jdoe", "4471", codes.at(code),
-                        codes.at(code) + QStringLiteral(" description"),
-                        QDateTime(date, time), QDateTime(QDate(1899, 12, 30), time),
-                        QDateTime(date, QTime(0, 0)), i % 9 == 0, logNo, note, "SGT. ALVAREZ",
-                        "MAIN JAIL"});
+                        codes.at(code) + QStringLiteral(" description"), QDateTime(date, time),
+                        QDateTime(QDate(1899, 12, 30), time), QDateTime(date, QTime(0, 0)),
+                        i % 9 == 0, logNo, note, "SGT. ALVAREZ", "MAIN JAIL"});
         for (int k = 0; k < 2; ++k) {
             const QString book = QStringLiteral("B%1").arg((i * 2 + k) % 5000);
             links.append({book, QStringLiteral("M") + book, logNo});
@@ -81,9 +80,8 @@ LogReportRun syntheticRun(int count)
                                "JAILLOGNO", "LOGENTRY", "OFFICER", "FACILITY"},
                               entries);
     run.links = ReportTable({"BOOKNO", "MNINO", "JAILOGNO"}, links);
-    run.inmates = ReportTable({"BOOKNO", "TVRAID", "LNAME", "FNAME", "MNAME", "TITLE",
-                               "NAMERELEAS"},
-                              inmates);
+    run.inmates = ReportTable(
+        {"BOOKNO", "TVRAID", "LNAME", "FNAME", "MNAME", "TITLE", "NAMERELEAS"}, inmates);
     return run;
 }
 
@@ -102,8 +100,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     bool met = true;
-    std::printf("%-8s %7s %10s %10s %12s  %-22s %s\n", "entries", "pages", "layout+pdf",
-                "PDF MB", "peak RSS MB", "budget", "result");
+    std::printf("%-8s %7s %10s %10s %12s  %-22s %s\n", "entries", "pages", "layout+pdf", "PDF MB",
+                "peak RSS MB", "budget", "result");
     for (const Budget &budget : kBudgets) {
         const LogReportRun run = syntheticRun(budget.entries);
         const QString path = dir.filePath(QStringLiteral("r%1.pdf").arg(budget.entries));
@@ -114,16 +112,16 @@ int main(int argc, char **argv)
         output.present();
         const double seconds = timer.nsecsElapsed() / 1e9;
         const double peak = peakRssMb();
-        const bool ok = done && seconds < budget.seconds
-                        && (budget.peakMb <= 0 || peak < budget.peakMb);
+        const bool ok
+            = done && seconds < budget.seconds && (budget.peakMb <= 0 || peak < budget.peakMb);
         met = met && ok;
-        const QString budgetText = budget.peakMb > 0
-                                       ? QStringLiteral("< %1 s, < %2 MB")
-                                             .arg(budget.seconds).arg(budget.peakMb)
-                                       : QStringLiteral("< %1 s").arg(budget.seconds);
-        std::printf("%-8d %7d %9.2fs %10.1f %12.1f  %-22s %s\n", budget.entries,
-                    output.pageCount(), seconds, QFileInfo(path).size() / 1048576.0, peak,
-                    qPrintable(budgetText), ok ? "MET" : "MISSED");
+        const QString budgetText
+            = budget.peakMb > 0
+                  ? QStringLiteral("< %1 s, < %2 MB").arg(budget.seconds).arg(budget.peakMb)
+                  : QStringLiteral("< %1 s").arg(budget.seconds);
+        std::printf("%-8d %7d %9.2fs %10.1f %12.1f  %-22s %s\n", budget.entries, output.pageCount(),
+                    seconds, QFileInfo(path).size() / 1048576.0, peak, qPrintable(budgetText),
+                    ok ? "MET" : "MISSED");
     }
     std::printf("%s\n", met ? "all budgets met" : "BUDGET MISSED");
     return met ? 0 : 1;

@@ -25,10 +25,9 @@ ReportBand band(const QString &name, qreal height)
     ReportBand b;
     b.name = name;
     b.height = height;
-    b.elements.append(ReportElement::field(QRectF(0, 0, 100, std::min<qreal>(height, 12)),
-                                           [](const ReportScope &s) {
-                                               return s.value(QStringLiteral("N")).toString();
-                                           }));
+    b.elements.append(ReportElement::field(
+        QRectF(0, 0, 100, std::min<qreal>(height, 12)),
+        [](const ReportScope &s) { return s.value(QStringLiteral("N")).toString(); }));
     return b;
 }
 
@@ -46,7 +45,9 @@ ReportGroup group(qreal headerHeight)
 {
     ReportGroup g;
     g.name = QStringLiteral("G");
-    g.breakKey = [](const ReportScope &s) { return s.value(QStringLiteral("G")).toString(); };
+    g.breakKey = [](const ReportScope &s) {
+        return s.value(QStringLiteral("G")).toString();
+    };
     g.headers.append(band(QStringLiteral("GroupHeader"), headerHeight));
     return g;
 }
@@ -186,7 +187,9 @@ TEST(ReportEngine, StartsANewPageForEachGroupAskingForIt)
         ReportGroup g;
         g.name = QLatin1String(field);
         const QString name = g.name;
-        g.breakKey = [name](const ReportScope &s) { return s.value(name).toString(); };
+        g.breakKey = [name](const ReportScope &s) {
+            return s.value(name).toString();
+        };
         g.headers.append(band(g.name + QStringLiteral("Header"), 30));
         g.newPage = true;
         def.groups.append(g);
@@ -211,16 +214,18 @@ TEST(ReportEngine, StartsANewPageForEachGroupAskingForIt)
 TEST(ReportEngine, SplitsALongMemoAcrossPagesAtLineBoundaries)
 {
     ReportTable table({QStringLiteral("N"), QStringLiteral("NOTE")}, {});
-    const QString words = QStringLiteral("narrative ").repeated(10000);          // 100,000
-    const QString noSpace = QStringLiteral("x").repeated(100000);               // one word
+    const QString words = QStringLiteral("narrative ").repeated(10000);           // 100,000
+    const QString noSpace = QStringLiteral("x").repeated(100000);                 // one word
     const QString mixed = QStringLiteral("Заключённый αβγ 囚犯 ").repeated(5000); // non-Latin
     for (const QString &note : {words, noSpace, mixed})
         table.appendRow({table.rowCount(), note});
     ReportDefinition def = definition(&table, 40);
-    def.detail.elements.append(ReportElement::label(QRectF(0, 0, 40, 12), QStringLiteral("Entry:")));
-    def.detail.elements.append(ReportElement::memo(
-        QRectF(40, 12, 400, 12),
-        [](const ReportScope &s) { return s.value(QStringLiteral("NOTE")).toString(); }));
+    def.detail.elements.append(
+        ReportElement::label(QRectF(0, 0, 40, 12), QStringLiteral("Entry:")));
+    def.detail.elements.append(
+        ReportElement::memo(QRectF(40, 12, 400, 12), [](const ReportScope &s) {
+            return s.value(QStringLiteral("NOTE")).toString();
+        }));
     def.detail.height = 28;
     ReportEngine engine(std::move(def));
     ASSERT_TRUE(engine.layout());

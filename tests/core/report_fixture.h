@@ -41,20 +41,39 @@ inline Entry entry(const QString &logNo, const QDate &date, const QTime &time)
 
 inline QStringList entryFields()
 {
-    return {QStringLiteral("DOORMSCODE"), QStringLiteral("DOORMSDESC"), QStringLiteral("USERNAME"),
-            QStringLiteral("PERNO"),      QStringLiteral("LOGCODE"),    QStringLiteral("CODEDESC"),
-            QStringLiteral("OccurrenceDateTime"), QStringLiteral("TIME"), QStringLiteral("DATE"),
-            QStringLiteral("PRIORITY"),   QStringLiteral("JAILLOGNO"),  QStringLiteral("LOGENTRY"),
-            QStringLiteral("OFFICER"),    QStringLiteral("FACILITY")};
+    return {QStringLiteral("DOORMSCODE"),
+            QStringLiteral("DOORMSDESC"),
+            QStringLiteral("USERNAME"),
+            QStringLiteral("PERNO"),
+            QStringLiteral("LOGCODE"),
+            QStringLiteral("CODEDESC"),
+            QStringLiteral("OccurrenceDateTime"),
+            QStringLiteral("TIME"),
+            QStringLiteral("DATE"),
+            QStringLiteral("PRIORITY"),
+            QStringLiteral("JAILLOGNO"),
+            QStringLiteral("LOGENTRY"),
+            QStringLiteral("OFFICER"),
+            QStringLiteral("FACILITY")};
 }
 
 inline QVariantList entryValues(const Entry &e)
 {
     // Dates at midnight, times on the day the database keeps them on.
     const QDateTime occurrence = e.occurrence.isValid() ? e.occurrence : QDateTime(e.date, e.time);
-    return {e.dorm, QStringLiteral("Alpha Pod"), QStringLiteral("jdoe"), QStringLiteral("4471"),
-            e.logCode, e.codeDesc, occurrence, QDateTime(QDate(1899, 12, 30), e.time),
-            QDateTime(e.date, QTime(0, 0)), e.priority, e.logNo, e.logEntry, e.officer,
+    return {e.dorm,
+            QStringLiteral("Alpha Pod"),
+            QStringLiteral("jdoe"),
+            QStringLiteral("4471"),
+            e.logCode,
+            e.codeDesc,
+            occurrence,
+            QDateTime(QDate(1899, 12, 30), e.time),
+            QDateTime(e.date, QTime(0, 0)),
+            e.priority,
+            e.logNo,
+            e.logEntry,
+            e.officer,
             QStringLiteral("MAIN JAIL")};
 }
 
@@ -68,8 +87,8 @@ inline ReportTable entries(const QList<Entry> &list)
 
 inline ReportTable links(const QList<std::pair<QString, QString>> &bookAndLogNo)
 {
-    ReportTable table({QStringLiteral("BOOKNO"), QStringLiteral("MNINO"),
-                       QStringLiteral("JAILOGNO")}, {});
+    ReportTable table(
+        {QStringLiteral("BOOKNO"), QStringLiteral("MNINO"), QStringLiteral("JAILOGNO")}, {});
     for (const auto &[book, logNo] : bookAndLogNo)
         table.appendRow({book, QStringLiteral("M") + book, logNo});
     return table;
@@ -86,9 +105,10 @@ struct Inmate
 
 inline ReportTable inmates(const QList<Inmate> &list)
 {
-    ReportTable table({QStringLiteral("BOOKNO"), QStringLiteral("TVRAID"),
-                       QStringLiteral("LNAME"), QStringLiteral("FNAME"), QStringLiteral("MNAME"),
-                       QStringLiteral("TITLE"), QStringLiteral("NAMERELEAS")}, {});
+    ReportTable table({QStringLiteral("BOOKNO"), QStringLiteral("TVRAID"), QStringLiteral("LNAME"),
+                       QStringLiteral("FNAME"), QStringLiteral("MNAME"), QStringLiteral("TITLE"),
+                       QStringLiteral("NAMERELEAS")},
+                      {});
     for (const Inmate &i : list)
         table.appendRow({i.bookNo, QString(), i.last, i.first, i.middle, QString(), i.released});
     return table;
@@ -131,8 +151,8 @@ inline QString poppler(const QString &tool, const QStringList &args)
     QProcess process;
     process.start(tool, args);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << tool.toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -141,9 +161,9 @@ inline QString poppler(const QString &tool, const QStringList &args)
 // The text line by line as it lies on the page, left to right.
 inline QString pdfText(const QString &pdf)
 {
-    return poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"),
-                                                 QStringLiteral("UTF-8"), pdf,
-                                                 QStringLiteral("-")});
+    return poppler(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                    QStringLiteral("-")});
 }
 
 // Pages as pdftotext separates them.
@@ -179,9 +199,9 @@ struct WordBox
 // Every word's box in points, from pdftotext -bbox.
 inline QList<WordBox> wordBoxes(const QString &pdf)
 {
-    const QString html = poppler(QStringLiteral("pdftotext"),
-                                 {QStringLiteral("-bbox"), QStringLiteral("-enc"),
-                                  QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    const QString html
+        = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
+                                                QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     static const QRegularExpression page(QStringLiteral("<page "));
     static const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">"

@@ -58,10 +58,10 @@ LogReportRun byCodeWithInmates()
     run.links = links({{QStringLiteral("B-7"), QStringLiteral("LOG-101")},
                        {QStringLiteral("B-9"), QStringLiteral("LOG-101")},
                        {QStringLiteral("B-9"), QStringLiteral("LOG-103")}});
-    run.inmates = inmates({{QStringLiteral("B-7"), QStringLiteral("SMITH"), QStringLiteral("JOHN"),
-                            QStringLiteral("Q"), false},
-                           {QStringLiteral("B-9"), QStringLiteral("DOE"), QStringLiteral("JANE"),
-                            QString(), true}});
+    run.inmates = inmates(
+        {{QStringLiteral("B-7"), QStringLiteral("SMITH"), QStringLiteral("JOHN"),
+          QStringLiteral("Q"), false},
+         {QStringLiteral("B-9"), QStringLiteral("DOE"), QStringLiteral("JANE"), QString(), true}});
     return run;
 }
 
@@ -71,20 +71,63 @@ TEST_F(ReportPdf, ActivityReportByCodeReadsInOrder)
     const QStringList pages = pdfPages(pdf);
     ASSERT_EQ(pages.size(), 1);
     const QString text = pages.first();
-    const QStringList expected = {
-        "Harbor County Sheriff", "Supervisor Jail Log Report By Code With Linked Inmates",
-        "MAIN JAIL", "For Dorm:", "A-POD", "Alpha Pod", "From:", "03/01/2024", "00:00", "To:",
-        "03/02/2024", "23:59",
-        "Log Code/Description:", "CNT Head Count", "Date:", "3/1/2024",
-        "Time:", "8:05 AM", "Username:", "jdoe", "Officer:", "SGT. ALVAREZ",
-        "Occurrence Date/Time:", "3/1/2024 8:05 AM", "Personnel No:", "4471", "Priority",
-        "Entry:", "All inmates present.", "Jail Log No:", "LOG-101",
-        "Booking No/Inmate Name:", "B-7", "SMITH, JOHN Q", "Active",
-        "Booking No/Inmate Name:", "B-9", "DOE, JANE", "Inactive",
-        "Time:", "9:40 AM", "No entry is available.", "LOG-102",
-        "Log Code/Description:", "MED Medical Call", "Date:", "3/2/2024", "Nurse called to cell 12.",
-        "LOG-103", "B-9", "DOE, JANE", "Inactive",
-        "Printed On:", "3/3/2024 8:15 AM", "User Name:", "jdoe", "Page 1 of 1"};
+    const QStringList expected = {"Harbor County Sheriff",
+                                  "Supervisor Jail Log Report By Code With Linked Inmates",
+                                  "MAIN JAIL",
+                                  "For Dorm:",
+                                  "A-POD",
+                                  "Alpha Pod",
+                                  "From:",
+                                  "03/01/2024",
+                                  "00:00",
+                                  "To:",
+                                  "03/02/2024",
+                                  "23:59",
+                                  "Log Code/Description:",
+                                  "CNT Head Count",
+                                  "Date:",
+                                  "3/1/2024",
+                                  "Time:",
+                                  "8:05 AM",
+                                  "Username:",
+                                  "jdoe",
+                                  "Officer:",
+                                  "SGT. ALVAREZ",
+                                  "Occurrence Date/Time:",
+                                  "3/1/2024 8:05 AM",
+                                  "Personnel No:",
+                                  "4471",
+                                  "Priority",
+                                  "Entry:",
+                                  "All inmates present.",
+                                  "Jail Log No:",
+                                  "LOG-101",
+                                  "Booking No/Inmate Name:",
+                                  "B-7",
+                                  "SMITH, JOHN Q",
+                                  "Active",
+                                  "Booking No/Inmate Name:",
+                                  "B-9",
+                                  "DOE, JANE",
+                                  "Inactive",
+                                  "Time:",
+                                  "9:40 AM",
+                                  "No entry is available.",
+                                  "LOG-102",
+                                  "Log Code/Description:",
+                                  "MED Medical Call",
+                                  "Date:",
+                                  "3/2/2024",
+                                  "Nurse called to cell 12.",
+                                  "LOG-103",
+                                  "B-9",
+                                  "DOE, JANE",
+                                  "Inactive",
+                                  "Printed On:",
+                                  "3/3/2024 8:15 AM",
+                                  "User Name:",
+                                  "jdoe",
+                                  "Page 1 of 1"};
     EXPECT_EQ(firstMissingInOrder(text, expected), QString()) << text.toStdString();
     // The entry layouts show no "Grouped By" line and no second title for LOG-102's inmates.
     EXPECT_FALSE(text.contains(QStringLiteral("Grouped By Occurrence Date and Time")));
@@ -107,9 +150,15 @@ TEST_F(ReportPdf, OccurrenceTwinGroupsOnTheOccurrenceAndShowsTheEntryMoment)
     late.occurrence = QDateTime(kDay, QTime(22, 10)); // written the morning after
     run.entries = entries({late});
     const QString text = pdfText(write(run));
-    const QStringList expected = {"Jail Log Report By Date", "Grouped By Occurrence Date and Time",
-                                  "Date:", "3/1/2024", "Time:", "10:10 PM",
-                                  "Entry Date/Time:", "3/2/2024 6:30 AM", "LOG-200"};
+    const QStringList expected = {"Jail Log Report By Date",
+                                  "Grouped By Occurrence Date and Time",
+                                  "Date:",
+                                  "3/1/2024",
+                                  "Time:",
+                                  "10:10 PM",
+                                  "Entry Date/Time:",
+                                  "3/2/2024 6:30 AM",
+                                  "LOG-200"};
     EXPECT_EQ(firstMissingInOrder(text, expected), QString()) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Occurrence Date/Time:")));
 }
@@ -124,7 +173,8 @@ TEST_F(ReportPdf, SingleEntryPrintsItsOwnDormAndNoRange)
     run.entries = entries({e});
     const QString text = pdfText(write(run, QStringLiteral("single.pdf")));
     EXPECT_EQ(firstMissingInOrder(text, {"Log Report", "For Dorm:", "B-POD", "Date:", "LOG-300"}),
-              QString()) << text.toStdString();
+              QString())
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("From:")));
     EXPECT_FALSE(text.contains(QStringLiteral("To:")));
 }
@@ -136,13 +186,23 @@ LogReportRun everyLayoutRun(const QString &layout)
     run.layout = layout;
     run.title.clear();
     QStringList fields = entryFields();
-    fields << "BOOKNO" << "MNINO" << "LNAME" << "FNAME" << "MNAME" << "TITLE" << "NAMERELEAS"
+    fields << "BOOKNO"
+           << "MNINO"
+           << "LNAME"
+           << "FNAME"
+           << "MNAME"
+           << "TITLE"
+           << "NAMERELEAS"
            << "OccurrenceTime";
     ReportTable rows(fields, {});
     for (const Entry &e : twoCodes()) {
         QVariantList values = entryValues(e);
-        values << "B-7" << "M1" << "SMITH" << "JOHN" << "Q" << "" << false
-               << QDateTime(QDate(1899, 12, 30), e.time);
+        values << "B-7"
+               << "M1"
+               << "SMITH"
+               << "JOHN"
+               << "Q"
+               << "" << false << QDateTime(QDate(1899, 12, 30), e.time);
         rows.appendRow(values);
     }
     if (layout.startsWith(QLatin1String("rptJLDormDateByLogNo"))
@@ -167,18 +227,21 @@ TEST_F(ReportPdf, EveryLayoutPrintsItsGroupsAndTitle)
         {"rptJailLogDate", QStringList{"Date:", "3/1/2024"} + block + QStringList{"Jail Log No:"}},
         {"rptJailLogCode", QStringList{"Log Code/Description:", "CNT Head Count", "Date:"} + block},
         {"rptByOfficer", QStringList{"Officer:", "SGT. ALVAREZ", "Personnel No:", "4471",
-                                     "Username:", "jdoe", "Date:"} + block},
-        {"rptByLogNo", QStringList{"Jail Log No:", "LOG-101"} + inmateLine + QStringList{"Date:"}
-                           + block},
+                                     "Username:", "jdoe", "Date:"}
+                             + block},
+        {"rptByLogNo",
+         QStringList{"Jail Log No:", "LOG-101"} + inmateLine + QStringList{"Date:"} + block},
         {"rptJLDormDateByDate", QStringList{"Dorm:", "A-POD Alpha Pod", "Date:"} + block},
         {"rptJLDormDateByLogCode", QStringList{"Dorm:", "Log Code/Description:", "Date:"} + block},
         {"rptJLDormDateByOfficer", QStringList{"Dorm:", "Officer:", "Date:"} + block},
-        {"rptByBookNo", QStringList{"Book No:", "B-7", "SMITH, JOHN Q", "Active", "Jail Log No:",
-                                    "LOG-101", "Date:"} + block},
+        {"rptByBookNo", QStringList{"Book No:", "B-7", "SMITH, JOHN Q", "Active",
+                                    "Jail Log No:", "LOG-101", "Date:"}
+                            + block},
         {"rptJLDormDateByLogNo", QStringList{"Dorm:", "Jail Log No:", "LOG-101"} + inmateLine
                                      + QStringList{"Date:"} + block},
         {"rptJLDormDateByBookNo", QStringList{"Book No:", "B-7", "Inmate Name:", "SMITH, JOHN Q",
-                                              "Active", "Jail Log No:", "Date:"} + block
+                                              "Active", "Jail Log No:", "Date:"}
+                                      + block
                                       + QStringList{"Dorm Code/Description:", "A-POD Alpha Pod"}},
     };
     for (const Case &c : cases) {
@@ -218,27 +281,44 @@ LogReportRun watchRun()
 {
     LogReportRun run = baseRun(QStringLiteral("rptWatchLog"));
     run.allDates = true;
-    ReportTable rows({"UniqueKey", "WatchStart", "WatchEnd", "LName", "FName", "MName", "Title",
-                      "WatchDesc", "Facility", "DormCode", "DormDesc", "JailLogNo", "DATE", "TIME",
-                      "OccurrenceDateTime", "CodeDesc", "Officer", "LogEntry", "CellNo",
-                      "ConditionDesc"},
+    ReportTable rows({"UniqueKey", "WatchStart", "WatchEnd",  "LName",    "FName",
+                      "MName",     "Title",      "WatchDesc", "Facility", "DormCode",
+                      "DormDesc",  "JailLogNo",  "DATE",      "TIME",     "OccurrenceDateTime",
+                      "CodeDesc",  "Officer",    "LogEntry",  "CellNo",   "ConditionDesc"},
                      {});
     const QDateTime start(kDay, QTime(6, 0));
     auto entry = [&](const QString &watch, const QString &cell, const QString &logNo, int hour,
                      const QVariant &note) {
-        rows.appendRow({watch, start, QVariant(), "SMITH", "JOHN", "Q", "JR", "Suicide Watch",
-                        "MAIN JAIL", "A-POD", "Alpha Pod", logNo, QDateTime(kDay, QTime(0, 0)),
+        rows.appendRow({watch,
+                        start,
+                        QVariant(),
+                        "SMITH",
+                        "JOHN",
+                        "Q",
+                        "JR",
+                        "Suicide Watch",
+                        "MAIN JAIL",
+                        "A-POD",
+                        "Alpha Pod",
+                        logNo,
+                        QDateTime(kDay, QTime(0, 0)),
                         QDateTime(QDate(1899, 12, 30), QTime(hour, 0)),
-                        QDateTime(kDay, QTime(hour, 0)), "Watch Check", "CPL. REYES", note, cell,
+                        QDateTime(kDay, QTime(hour, 0)),
+                        "Watch Check",
+                        "CPL. REYES",
+                        note,
+                        cell,
                         "Calm"});
     };
     entry("W1", "C-12", "L1", 7, "Sleeping.");
     entry("W1", "C-12", "L2", 8, QVariant());
     entry("W1", "C-14", "L3", 9, "Moved to C-14.");
     // A watch without entries: its headings only.
-    rows.appendRow({"W2", start, QVariant(), "DOE", "JANE", "", "", "Medical Observation",
-                    "MAIN JAIL", "A-POD", "Alpha Pod", QVariant(), QVariant(), QVariant(),
-                    QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    rows.appendRow({"W2",        start,      QVariant(),  "DOE",
+                    "JANE",      "",         "",          "Medical Observation",
+                    "MAIN JAIL", "A-POD",    "Alpha Pod", QVariant(),
+                    QVariant(),  QVariant(), QVariant(),  QVariant(),
+                    QVariant(),  QVariant(), QVariant(),  QVariant()});
     run.entries = rows;
     return run;
 }
@@ -247,28 +327,41 @@ TEST_F(ReportPdf, WatchReportStartsAPagePerWatchAndPerCell)
 {
     const QStringList pages = pdfPages(write(watchRun(), QStringLiteral("watch.pdf")));
     ASSERT_EQ(pages.size(), 3);
-    const QStringList heading = {"Harbor County Sheriff", "Jail Watch/Confinement Log Report",
-                                 "MAIN JAIL", "For Dorm:", "A-POD", "Alpha Pod", "From:", "ALL",
-                                 "To:", "ALL"};
-    const QStringList cellHead = {"Confinement/Watch Type:", "Initial Date/Time of Confinement/Watch:",
-                                  "Release Date/Time of Confinement/Watch:", "Entry Date/Time",
-                                  "Occurrence Date/Time", "Log Description", "Condition/Attitude",
+    const QStringList heading = {"Harbor County Sheriff",
+                                 "Jail Watch/Confinement Log Report",
+                                 "MAIN JAIL",
+                                 "For Dorm:",
+                                 "A-POD",
+                                 "Alpha Pod",
+                                 "From:",
+                                 "ALL",
+                                 "To:",
+                                 "ALL"};
+    const QStringList cellHead = {"Confinement/Watch Type:",
+                                  "Initial Date/Time of Confinement/Watch:",
+                                  "Release Date/Time of Confinement/Watch:",
+                                  "Entry Date/Time",
+                                  "Occurrence Date/Time",
+                                  "Log Description",
+                                  "Condition/Attitude",
                                   "Officer"};
-    EXPECT_EQ(firstMissingInOrder(pages.at(0), heading + QStringList{"Inmate:", "SMITH JR, JOHN Q",
-                                                                     "Cell:", "C-12"}
-                                                   + cellHead
-                                                   + QStringList{"3/1/2024 7:00 AM", "Watch Check",
-                                                                 "Calm", "CPL. REYES", "Entry:",
-                                                                 "Sleeping.", "8:00 AM",
-                                                                 "No entry is available.",
-                                                                 "Page 1 of 3"}),
-              QString()) << pages.at(0).toStdString();
-    EXPECT_EQ(firstMissingInOrder(pages.at(1), heading + QStringList{"C-14", "Moved to C-14.",
-                                                                     "Page 2 of 3"}),
-              QString()) << pages.at(1).toStdString();
-    EXPECT_EQ(firstMissingInOrder(pages.at(2), heading + QStringList{"DOE, JANE", "Medical Observation",
-                                                                     "Page 3 of 3"}),
-              QString()) << pages.at(2).toStdString();
+    EXPECT_EQ(firstMissingInOrder(
+                  pages.at(0), heading + QStringList{"Inmate:", "SMITH JR, JOHN Q", "Cell:", "C-12"}
+                                   + cellHead
+                                   + QStringList{"3/1/2024 7:00 AM", "Watch Check", "Calm",
+                                                 "CPL. REYES", "Entry:", "Sleeping.", "8:00 AM",
+                                                 "No entry is available.", "Page 1 of 3"}),
+              QString())
+        << pages.at(0).toStdString();
+    EXPECT_EQ(firstMissingInOrder(pages.at(1),
+                                  heading + QStringList{"C-14", "Moved to C-14.", "Page 2 of 3"}),
+              QString())
+        << pages.at(1).toStdString();
+    EXPECT_EQ(
+        firstMissingInOrder(
+            pages.at(2), heading + QStringList{"DOE, JANE", "Medical Observation", "Page 3 of 3"}),
+        QString())
+        << pages.at(2).toStdString();
     EXPECT_FALSE(pages.at(2).contains(QStringLiteral("Entry:")));
     EXPECT_FALSE(pages.at(0).contains(QStringLiteral("C-14")));
 }
@@ -280,9 +373,9 @@ TEST_F(ReportPdf, WatchRangePrintsDatesAndTimes)
     run.dateStart = QDate(2024, 2, 29);
     run.timeStart = QTime(7, 5);
     const QString text = pdfText(write(run));
-    EXPECT_EQ(firstMissingInOrder(text, {"From:", "02/29/2024", "07:05", "To:", "03/02/2024",
-                                         "23:59"}),
-              QString());
+    EXPECT_EQ(
+        firstMissingInOrder(text, {"From:", "02/29/2024", "07:05", "To:", "03/02/2024", "23:59"}),
+        QString());
     EXPECT_FALSE(text.contains(QStringLiteral("ALL")));
 }
 
@@ -294,16 +387,16 @@ TEST_F(ReportPdf, LongAndForeignNotesWrapInsideTheMarginsAcrossPages)
     Entry unbroken = entry(QStringLiteral("LOG-2"), kDay, QTime(2, 0));
     unbroken.logEntry = QStringLiteral("0123456789").repeated(2000);
     Entry foreign = entry(QStringLiteral("LOG-3"), kDay, QTime(3, 0));
-    foreign.logEntry = QStringLiteral("Заключённый отказался от еды. Ο κρατούμενος κοιμάται. ")
-                           .repeated(60)
-                       + QStringLiteral("\r\nEnd of note.");
+    foreign.logEntry
+        = QStringLiteral("Заключённый отказался от еды. Ο κρατούμενος κοιμάται. ").repeated(60)
+          + QStringLiteral("\r\nEnd of note.");
     run.entries = entries({words, unbroken, foreign});
     const QString pdf = write(run, QStringLiteral("notes.pdf"));
     const QStringList pages = pdfPages(pdf);
     ASSERT_GT(pages.size(), 20);
     for (int p = 0; p < pages.size(); ++p) {
-        EXPECT_TRUE(pages.at(p).contains(
-            QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())));
+        EXPECT_TRUE(
+            pages.at(p).contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size())));
     }
     const QString all = pages.join(QLatin1Char('\n'));
     EXPECT_EQ(all.count(QStringLiteral("grievance")), 2858);
@@ -317,9 +410,9 @@ TEST_F(ReportPdf, LongAndForeignNotesWrapInsideTheMarginsAcrossPages)
             digits += line;
     }
     EXPECT_EQ(digits, QStringLiteral("0123456789").repeated(2000));
-    EXPECT_EQ(firstMissingInOrder(all, {"LOG-2", "Заключённый", "κρατούμενος", "End of note.",
-                                        "LOG-3"}),
-              QString());
+    EXPECT_EQ(
+        firstMissingInOrder(all, {"LOG-2", "Заключённый", "κρατούμενος", "End of note.", "LOG-3"}),
+        QString());
     const ReportPageGeometry page;
     const double right = page.size.width() - page.margins.right();
     const double bottom = page.size.height() - page.margins.bottom();
@@ -387,8 +480,8 @@ TEST_F(ReportPdf, PathThatCannotBeWrittenFailsBeforeAnyWork)
         }
         EXPECT_FALSE(worked);
     }
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(locked,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(ReportPdf, CancelledReportLeavesNoFileAndKeepsAnOldOne)

@@ -15,16 +15,16 @@ const ReportFont kValue{9, false};
 
 // Grouping levels, header or footer texts included.
 enum class Level {
-    Dorm,            // "Dorm:" code and description
-    LogCode,         // "Log Code/Description:"
-    Officer,         // "Officer:", "Personnel No:", "Username:"
-    Date,            // "Date:"
-    Time,            // no band of its own
-    LogNoFooter,     // footer "Jail Log No:" and the inmates when asked
-    LogNoInmates,    // header "Jail Log No:" and the inmates
-    LogNo,           // header "Jail Log No:"
-    BookNoLinked,    // "Book No:", the inmate's name and status
-    BookNoInmate,    // "Book No:", "Inmate Name:", status
+    Dorm,         // "Dorm:" code and description
+    LogCode,      // "Log Code/Description:"
+    Officer,      // "Officer:", "Personnel No:", "Username:"
+    Date,         // "Date:"
+    Time,         // no band of its own
+    LogNoFooter,  // footer "Jail Log No:" and the inmates when asked
+    LogNoInmates, // header "Jail Log No:" and the inmates
+    LogNo,        // header "Jail Log No:"
+    BookNoLinked, // "Book No:", the inmate's name and status
+    BookNoInmate, // "Book No:", "Inmate Name:", status
 };
 
 enum class Master { Entries, Links, InmateEntries };
@@ -49,31 +49,86 @@ const char *const kByBookNo = "Jail Log Report By Inmate Booking No";
 
 // The entry-based layouts; each has an occurrence-based twin named with "Occ".
 const LayoutSpec kLayouts[] = {
-    {"rptJailLogDate", Master::Entries,
-     {Level::Date, Level::Time, Level::LogNoFooter}, 3, kByDate, false, false, false},
-    {"rptJailLogCode", Master::Entries,
-     {Level::LogCode, Level::Date, Level::Time, Level::LogNoFooter}, 4, kByCode, false, false,
+    {"rptJailLogDate",
+     Master::Entries,
+     {Level::Date, Level::Time, Level::LogNoFooter},
+     3,
+     kByDate,
+     false,
+     false,
      false},
-    {"rptByOfficer", Master::Entries,
-     {Level::Officer, Level::Date, Level::Time, Level::LogNoFooter}, 4, kByOfficer, false, false,
+    {"rptJailLogCode",
+     Master::Entries,
+     {Level::LogCode, Level::Date, Level::Time, Level::LogNoFooter},
+     4,
+     kByCode,
+     false,
+     false,
      false},
-    {"rptByLogNo", Master::Entries, {Level::LogNoInmates, Level::Date}, 2, kByLogNo, false,
-     false, false},
-    {"rptJLDormDateByDate", Master::Entries,
-     {Level::Dorm, Level::Date, Level::Time, Level::LogNoFooter}, 4, kByDate, false, false,
+    {"rptByOfficer",
+     Master::Entries,
+     {Level::Officer, Level::Date, Level::Time, Level::LogNoFooter},
+     4,
+     kByOfficer,
+     false,
+     false,
      false},
-    {"rptJLDormDateByLogCode", Master::Entries,
-     {Level::Dorm, Level::LogCode, Level::Date, Level::Time, Level::LogNoFooter}, 5, kByCode,
-     false, false, false},
-    {"rptJLDormDateByOfficer", Master::Entries,
-     {Level::Dorm, Level::Officer, Level::Date, Level::Time, Level::LogNoFooter}, 5, kByOfficer,
-     false, false, false},
-    {"rptByBookNo", Master::Links, {Level::BookNoLinked, Level::LogNo, Level::Date}, 3, kByBookNo,
-     false, false, false},
-    {"rptJLDormDateByLogNo", Master::InmateEntries, {Level::Dorm, Level::LogNo}, 2, kByLogNo,
-     true, true, false},
-    {"rptJLDormDateByBookNo", Master::InmateEntries, {Level::BookNoInmate, Level::LogNo}, 2,
-     kByBookNo, true, false, true},
+    {"rptByLogNo",
+     Master::Entries,
+     {Level::LogNoInmates, Level::Date},
+     2,
+     kByLogNo,
+     false,
+     false,
+     false},
+    {"rptJLDormDateByDate",
+     Master::Entries,
+     {Level::Dorm, Level::Date, Level::Time, Level::LogNoFooter},
+     4,
+     kByDate,
+     false,
+     false,
+     false},
+    {"rptJLDormDateByLogCode",
+     Master::Entries,
+     {Level::Dorm, Level::LogCode, Level::Date, Level::Time, Level::LogNoFooter},
+     5,
+     kByCode,
+     false,
+     false,
+     false},
+    {"rptJLDormDateByOfficer",
+     Master::Entries,
+     {Level::Dorm, Level::Officer, Level::Date, Level::Time, Level::LogNoFooter},
+     5,
+     kByOfficer,
+     false,
+     false,
+     false},
+    {"rptByBookNo",
+     Master::Links,
+     {Level::BookNoLinked, Level::LogNo, Level::Date},
+     3,
+     kByBookNo,
+     false,
+     false,
+     false},
+    {"rptJLDormDateByLogNo",
+     Master::InmateEntries,
+     {Level::Dorm, Level::LogNo},
+     2,
+     kByLogNo,
+     true,
+     true,
+     false},
+    {"rptJLDormDateByBookNo",
+     Master::InmateEntries,
+     {Level::BookNoInmate, Level::LogNo},
+     2,
+     kByBookNo,
+     true,
+     false,
+     true},
 };
 
 const QString kWatchLayout = QStringLiteral("rptWatchLog");
@@ -170,8 +225,14 @@ struct LayoutData
     QHash<QString, QList<int>> linksByLogNo; // JAILOGNO -> rows of run.links
     QHash<QString, int> inmateByBookNo;      // BOOKNO -> row of run.inmates
 
-    QString shortDate(const QDate &d) const { return d.isValid() ? run.formats.shortDate(d) : QString(); }
-    QString shortTime(const QTime &t) const { return t.isValid() ? run.formats.shortTime(t) : QString(); }
+    QString shortDate(const QDate &d) const
+    {
+        return d.isValid() ? run.formats.shortDate(d) : QString();
+    }
+    QString shortTime(const QTime &t) const
+    {
+        return t.isValid() ? run.formats.shortTime(t) : QString();
+    }
     QString shortDateTime(const QDate &d, const QTime &t) const
     {
         return joined(shortDate(d), shortTime(t));
@@ -188,8 +249,7 @@ struct LayoutData
         if (!occurrence)
             return timeOf(s.value(QStringLiteral("TIME")));
         const QVariant own = s.value(QStringLiteral("OccurrenceTime"));
-        return own.isNull() ? timeOf(s.value(QStringLiteral("OccurrenceDateTime")))
-                            : timeOf(own);
+        return own.isNull() ? timeOf(s.value(QStringLiteral("OccurrenceDateTime"))) : timeOf(own);
     }
 
     QString inmateName(const QString &first, const QString &middle, const QString &last,
@@ -220,17 +280,16 @@ struct LayoutData
     }
     QString rowName(const ReportScope &s) const
     {
-        return inmateName(text(s.value(QStringLiteral("FNAME"))),
-                          text(s.value(QStringLiteral("MNAME"))),
-                          text(s.value(QStringLiteral("LNAME"))),
-                          text(s.value(QStringLiteral("TITLE"))));
+        return inmateName(
+            text(s.value(QStringLiteral("FNAME"))), text(s.value(QStringLiteral("MNAME"))),
+            text(s.value(QStringLiteral("LNAME"))), text(s.value(QStringLiteral("TITLE"))));
     }
 
     // The dorm of the heading: the run's, or for one entry that entry's own.
     QString headingDorm(const char *field, const QString &runValue) const
     {
-        const QString own = master.isEmpty() ? QString()
-                                             : text(master.value(0, QLatin1String(field)));
+        const QString own
+            = master.isEmpty() ? QString() : text(master.value(0, QLatin1String(field)));
         if (run.singleRecord && !own.isEmpty())
             return own;
         return runValue.isEmpty() ? own : runValue;
@@ -242,20 +301,23 @@ using Data = std::shared_ptr<LayoutData>;
 ReportText fieldText(const char *field)
 {
     const QString name = QLatin1String(field);
-    return [name](const ReportScope &s) { return text(s.value(name)); };
+    return [name](const ReportScope &s) {
+        return text(s.value(name));
+    };
 }
 
 ReportText fixedText(const QString &value)
 {
-    return [value](const ReportScope &) { return value; };
+    return [value](const ReportScope &) {
+        return value;
+    };
 }
 
 // A label and its value just after it; the label is never cut.
 void addLabelValue(ReportBand &band, qreal x, qreal y, qreal labelWidth, const QString &label,
                    qreal valueWidth, ReportText value)
 {
-    labelWidth = std::max(labelWidth,
-                          reportTextWidth(label, kLabel) + 2);
+    labelWidth = std::max(labelWidth, reportTextWidth(label, kLabel) + 2);
     band.elements.append(ReportElement::label(QRectF(x, y, labelWidth, kRow), label, kLabel));
     band.elements.append(ReportElement::field(QRectF(x + labelWidth + 6, y, valueWidth, kRow),
                                               std::move(value), kValue));
@@ -292,8 +354,8 @@ qreal addHeading(ReportBand &band, const LayoutData &d, const QString &title, Re
 
 // "For Dorm:" or "From Dorm:"/"To Dorm:", "From:"/"To:"; from y, returns the
 // new y.
-qreal addRangeLines(ReportBand &band, const LayoutData &d, qreal y, bool dates,
-                    ReportText dormCode, ReportText dormDesc)
+qreal addRangeLines(ReportBand &band, const LayoutData &d, qreal y, bool dates, ReportText dormCode,
+                    ReportText dormDesc)
 {
     const LogReportRun &run = d.run;
     const qreal x = 150;
@@ -304,8 +366,8 @@ qreal addRangeLines(ReportBand &band, const LayoutData &d, qreal y, bool dates,
         y += kRow;
     } else {
         addLabelValue(band, x, y, 64, QStringLiteral("For Dorm:"), 80, std::move(dormCode));
-        band.elements.append(ReportElement::field(QRectF(x + 150, y, 200, kRow),
-                                                  std::move(dormDesc), kValue));
+        band.elements.append(
+            ReportElement::field(QRectF(x + 150, y, 200, kRow), std::move(dormDesc), kValue));
         y += kRow;
     }
     if (dates) {
@@ -343,17 +405,16 @@ ReportBand pageFooter(const Data &d)
 }
 
 // The inmate line of a link: booking number, name, an empty check box, status.
-void addInmateLine(ReportBand &band, qreal y, ReportText bookNo, ReportText name,
-                   ReportText status)
+void addInmateLine(ReportBand &band, qreal y, ReportText bookNo, ReportText name, ReportText status)
 {
     const qreal x = 20;
     addLabelValue(band, x, y, 122, QStringLiteral("Booking No/Inmate Name:"), 70,
                   std::move(bookNo));
-    band.elements.append(ReportElement::field(QRectF(x + 210, y, 240, kRow), std::move(name),
-                                              kValue));
+    band.elements.append(
+        ReportElement::field(QRectF(x + 210, y, 240, kRow), std::move(name), kValue));
     band.elements.append(ReportElement::checkBox(QRectF(x + 454, y, 10, kRow), {}));
-    band.elements.append(ReportElement::field(QRectF(x + 470, y, 60, kRow), std::move(status),
-                                              kValue));
+    band.elements.append(
+        ReportElement::field(QRectF(x + 470, y, 60, kRow), std::move(status), kValue));
 }
 
 // The linked inmates of an entry, one line per link.
@@ -367,10 +428,13 @@ std::shared_ptr<ReportSubBand> inmatesOfEntry(const Data &d)
     };
     sub->band.name = QStringLiteral("Inmate");
     sub->band.height = kRow + 2;
-    auto bookNo = [](const ReportScope &s) { return text(s.subValue(QStringLiteral("BOOKNO"))); };
-    addInmateLine(sub->band, 1, bookNo,
-                  [data, bookNo](const ReportScope &s) { return data->linkedName(bookNo(s)); },
-                  [data, bookNo](const ReportScope &s) { return data->linkedStatus(bookNo(s)); });
+    auto bookNo = [](const ReportScope &s) {
+        return text(s.subValue(QStringLiteral("BOOKNO")));
+    };
+    addInmateLine(
+        sub->band, 1, bookNo,
+        [data, bookNo](const ReportScope &s) { return data->linkedName(bookNo(s)); },
+        [data, bookNo](const ReportScope &s) { return data->linkedStatus(bookNo(s)); });
     return sub;
 }
 
@@ -382,18 +446,17 @@ ReportBand entryBlock(const Data &d, const LayoutSpec &spec)
     band.name = QStringLiteral("Entry");
     qreal y = 4;
     if (spec.inmateInBlock) {
-        addInmateLine(band, y, fieldText("BOOKNO"),
-                      [data](const ReportScope &s) { return data->rowName(s); },
-                      [](const ReportScope &s) {
-                          return LayoutData::status(s.value(QStringLiteral("NAMERELEAS")));
-                      });
+        addInmateLine(
+            band, y, fieldText("BOOKNO"), [data](const ReportScope &s) { return data->rowName(s); },
+            [](const ReportScope &s) {
+                return LayoutData::status(s.value(QStringLiteral("NAMERELEAS")));
+            });
         y += kRow + 2;
     }
     qreal x = 0;
     if (spec.dateInBlock) {
-        addLabelValue(band, x, y, 28, QStringLiteral("Date:"), 58, [data](const ReportScope &s) {
-            return data->shortDate(data->rowDate(s));
-        });
+        addLabelValue(band, x, y, 28, QStringLiteral("Date:"), 58,
+                      [data](const ReportScope &s) { return data->shortDate(data->rowDate(s)); });
         x += 96;
     }
     addLabelValue(band, x, y, 28, QStringLiteral("Time:"), 56,
@@ -421,11 +484,12 @@ ReportBand entryBlock(const Data &d, const LayoutSpec &spec)
                   });
     y += kRow;
     addLabelValue(band, 0, y, 70, QStringLiteral("Personnel No:"), 100, fieldText("PERNO"));
-    band.elements.append(ReportElement::label(QRectF(196, y, 40, kRow), QStringLiteral("Priority"),
-                                              kLabel));
-    band.elements.append(ReportElement::checkBox(QRectF(240, y, 10, kRow), [](const ReportScope &s) {
-        return flagOf(s.value(QStringLiteral("PRIORITY")));
-    }));
+    band.elements.append(
+        ReportElement::label(QRectF(196, y, 40, kRow), QStringLiteral("Priority"), kLabel));
+    band.elements.append(
+        ReportElement::checkBox(QRectF(240, y, 10, kRow), [](const ReportScope &s) {
+            return flagOf(s.value(QStringLiteral("PRIORITY")));
+        }));
     if (spec.dormInBlock) {
         addLabelValue(band, 270, y, 118, QStringLiteral("Dorm Code/Description:"), 176,
                       [](const ReportScope &s) {
@@ -434,8 +498,8 @@ ReportBand entryBlock(const Data &d, const LayoutSpec &spec)
                       });
     }
     y += kRow;
-    band.elements.append(ReportElement::label(QRectF(0, y, 34, kRow), QStringLiteral("Entry:"),
-                                              kLabel));
+    band.elements.append(
+        ReportElement::label(QRectF(0, y, 34, kRow), QStringLiteral("Entry:"), kLabel));
     band.elements.append(ReportElement::memo(
         QRectF(36, y, kWidth - 36, kRow),
         [](const ReportScope &s) {
@@ -486,10 +550,8 @@ ReportGroup groupOf(Level level, const Data &d, bool showInmates)
         group.name = QStringLiteral("Officer");
         group.breakKey = fieldText("OFFICER");
         addLabelValue(header, 0, 3, 40, QStringLiteral("Officer:"), 180, fieldText("OFFICER"));
-        addLabelValue(header, 230, 3, 70, QStringLiteral("Personnel No:"), 90,
-                      fieldText("PERNO"));
-        addLabelValue(header, 400, 3, 52, QStringLiteral("Username:"), 122,
-                      fieldText("USERNAME"));
+        addLabelValue(header, 230, 3, 70, QStringLiteral("Personnel No:"), 90, fieldText("PERNO"));
+        addLabelValue(header, 400, 3, 52, QStringLiteral("Username:"), 122, fieldText("USERNAME"));
         break;
     case Level::Date:
         group.name = QStringLiteral("Date");
@@ -529,8 +591,8 @@ ReportGroup groupOf(Level level, const Data &d, bool showInmates)
                           [data](const ReportScope &s) { return data->rowName(s); });
         } else {
             header.elements.append(ReportElement::field(
-                QRectF(140, 3, 324, kRow), [data](const ReportScope &s) { return data->rowName(s); },
-                kValue));
+                QRectF(140, 3, 324, kRow),
+                [data](const ReportScope &s) { return data->rowName(s); }, kValue));
         }
         header.elements.append(ReportElement::field(
             QRectF(480, 3, 96, kRow),
@@ -551,10 +613,10 @@ ReportTable linkedEntries(const LayoutData &d)
 {
     const LogReportRun &run = d.run;
     QStringList fields = run.entries.fields();
-    const QStringList extra = {QStringLiteral("BOOKNO"), QStringLiteral("MNINO"),
-                               QStringLiteral("LNAME"),  QStringLiteral("FNAME"),
-                               QStringLiteral("MNAME"),  QStringLiteral("TITLE"),
-                               QStringLiteral("NAMERELEAS")};
+    const QStringList extra
+        = {QStringLiteral("BOOKNO"),    QStringLiteral("MNINO"), QStringLiteral("LNAME"),
+           QStringLiteral("FNAME"),     QStringLiteral("MNAME"), QStringLiteral("TITLE"),
+           QStringLiteral("NAMERELEAS")};
     for (const QString &f : extra) {
         if (run.entries.column(f) < 0)
             fields.append(f);
@@ -567,7 +629,8 @@ ReportTable linkedEntries(const LayoutData &d)
     for (int l = 0; l < run.links.rowCount(); ++l) {
         const QString bookNo = key(run.links.value(l, QStringLiteral("BOOKNO")));
         const int inmate = d.inmateByBookNo.value(bookNo, -1);
-        for (const int e : entriesByLogNo.value(key(run.links.value(l, QStringLiteral("JAILOGNO"))))) {
+        for (const int e :
+             entriesByLogNo.value(key(run.links.value(l, QStringLiteral("JAILOGNO"))))) {
             QVariantList values;
             values.reserve(fields.size());
             for (int c = 0; c < entryColumns; ++c)
@@ -623,8 +686,8 @@ ReportDefinition logLayout(const LogReportRun &run, const LayoutSpec &spec, bool
                             fixedText(dormDesc));
     if (occurrence) {
         def.title.elements.append(ReportElement::label(
-            QRectF(96, y, kWidth - 192, kRow), QStringLiteral("Grouped By Occurrence Date and Time"),
-            kLabel, Qt::AlignHCenter));
+            QRectF(96, y, kWidth - 192, kRow),
+            QStringLiteral("Grouped By Occurrence Date and Time"), kLabel, Qt::AlignHCenter));
         y += kRow;
     }
     def.title.elements.append(ReportElement::line(QRectF(0, y + 3, kWidth, 0)));
@@ -670,8 +733,8 @@ ReportDefinition watchLayout(const LogReportRun &run)
     single.dormRange = false;
     LayoutData forLines;
     forLines.run = single;
-    const qreal y = addRangeLines(heading, forLines, 58, true, fieldText("DormCode"),
-                                  fieldText("DormDesc"));
+    const qreal y
+        = addRangeLines(heading, forLines, 58, true, fieldText("DormCode"), fieldText("DormDesc"));
     heading.elements.append(ReportElement::line(QRectF(0, y + 3, kWidth, 0)));
     heading.height = y + 6;
     watch.headers.append(heading);
@@ -703,15 +766,15 @@ ReportDefinition watchLayout(const LogReportRun &run)
     addLabelValue(inmate, 0, iy, 210, QStringLiteral("Release Date/Time of Confinement/Watch:"),
                   200, moment("WatchEnd"));
     iy += kRow + 6;
-    const std::array<std::pair<qreal, const char *>, 5> heads = {
-        std::make_pair(0.0, "Entry Date/Time"), std::make_pair(114.0, "Occurrence Date/Time"),
-        std::make_pair(228.0, "Log Description"), std::make_pair(362.0, "Condition/Attitude"),
-        std::make_pair(476.0, "Officer")};
+    const std::array<std::pair<qreal, const char *>, 5> heads
+        = {std::make_pair(0.0, "Entry Date/Time"), std::make_pair(114.0, "Occurrence Date/Time"),
+           std::make_pair(228.0, "Log Description"), std::make_pair(362.0, "Condition/Attitude"),
+           std::make_pair(476.0, "Officer")};
     for (std::size_t i = 0; i < heads.size(); ++i) {
         const qreal right = i + 1 < heads.size() ? heads[i + 1].first : kWidth;
-        inmate.elements.append(ReportElement::label(
-            QRectF(heads[i].first, iy, right - heads[i].first - 4, kRow),
-            QLatin1String(heads[i].second), ReportFont{8, true}));
+        inmate.elements.append(
+            ReportElement::label(QRectF(heads[i].first, iy, right - heads[i].first - 4, kRow),
+                                 QLatin1String(heads[i].second), ReportFont{8, true}));
     }
     iy += kRow;
     inmate.elements.append(ReportElement::line(QRectF(0, iy + 1, kWidth, 0)));
@@ -734,16 +797,16 @@ ReportDefinition watchLayout(const LogReportRun &run)
                                        timeOf(s.value(QStringLiteral("TIME"))));
         },
         kValue));
-    entry.elements.append(ReportElement::field(QRectF(114, 3, 110, kRow),
-                                               moment("OccurrenceDateTime"), kValue));
-    entry.elements.append(ReportElement::field(QRectF(228, 3, 130, kRow), fieldText("CodeDesc"),
-                                               kValue));
-    entry.elements.append(ReportElement::field(QRectF(362, 3, 110, kRow),
-                                               fieldText("ConditionDesc"), kValue));
-    entry.elements.append(ReportElement::field(QRectF(476, 3, 100, kRow), fieldText("Officer"),
-                                               kValue));
-    entry.elements.append(ReportElement::label(QRectF(0, 3 + kRow, 34, kRow),
-                                               QStringLiteral("Entry:"), kLabel));
+    entry.elements.append(
+        ReportElement::field(QRectF(114, 3, 110, kRow), moment("OccurrenceDateTime"), kValue));
+    entry.elements.append(
+        ReportElement::field(QRectF(228, 3, 130, kRow), fieldText("CodeDesc"), kValue));
+    entry.elements.append(
+        ReportElement::field(QRectF(362, 3, 110, kRow), fieldText("ConditionDesc"), kValue));
+    entry.elements.append(
+        ReportElement::field(QRectF(476, 3, 100, kRow), fieldText("Officer"), kValue));
+    entry.elements.append(
+        ReportElement::label(QRectF(0, 3 + kRow, 34, kRow), QStringLiteral("Entry:"), kLabel));
     entry.elements.append(ReportElement::memo(
         QRectF(36, 3 + kRow, kWidth - 36, kRow),
         [](const ReportScope &s) {

@@ -20,8 +20,7 @@ EQvError cannotWrite(const QString &path, const QString &reason)
 
 PdfReportOutput::PdfReportOutput(const QString &path)
     : m_path(path)
-{
-}
+{}
 
 PdfReportOutput::~PdfReportOutput()
 {
@@ -67,8 +66,8 @@ bool PdfReportOutput::prepare(const LogReportRun &run)
         writer.setCreator(QStringLiteral("Jail Log"));
         const int pages = std::max(1, engine->pageCount());
         auto pagesDone = [&](int done, int) {
-            return !progress || progress(rows + done * std::max(rows, 1) / pages,
-                                         std::max(rows, 1) * 2);
+            return !progress
+                   || progress(rows + done * std::max(rows, 1) / pages, std::max(rows, 1) * 2);
         };
         if (!engine->paint(writer, pagesDone)) {
             file->cancelWriting();

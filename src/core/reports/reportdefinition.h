@@ -48,10 +48,10 @@ struct ReportElement
 
     Kind kind = Label;
     QRectF rect;
-    QString text;         // Label
-    ReportText value;     // Field, Memo
+    QString text;            // Label
+    ReportText value;        // Field, Memo
     ReportCondition checked; // CheckBox
-    QImage image;         // Image; a null image prints nothing
+    QImage image;            // Image; a null image prints nothing
     ReportFont font;
     Qt::Alignment alignment = Qt::AlignLeft;
 
@@ -112,8 +112,8 @@ struct ReportGroup
 
 struct ReportPageGeometry
 {
-    QSizeF size{612, 792};                // Letter, points
-    QMarginsF margins{18, 18, 18, 54};    // 6.35 mm; 19.05 mm at the bottom
+    QSizeF size{612, 792};             // Letter, points
+    QMarginsF margins{18, 18, 18, 54}; // 6.35 mm; 19.05 mm at the bottom
 
     QRectF body() const
     {

@@ -468,8 +468,7 @@ void ReportEngine::paintChunk(QPainter &painter, const Placement &p, int page) c
         if (!below && p.head)
             paintElement(painter, element, scope, QPointF(0, top));
         else if (below && p.tail)
-            paintElement(painter, element, scope,
-                         QPointF(0, linesBottom - memo.rect.bottom()));
+            paintElement(painter, element, scope, QPointF(0, linesBottom - memo.rect.bottom()));
     }
     if (p.lineTo > p.lineFrom) {
         paintMemoLines(painter, memo.value ? memo.value(scope) : QString(), memo.font,

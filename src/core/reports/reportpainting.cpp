@@ -105,8 +105,8 @@ QString fitted(const QString &text, const ReportFont &font, qreal width)
     return low == 0 ? QString() : text.left(low) + ellipsis;
 }
 
-void paintText(QPainter &painter, const QRectF &rect, const QString &text,
-               const ReportFont &font, Qt::Alignment alignment)
+void paintText(QPainter &painter, const QRectF &rect, const QString &text, const ReportFont &font,
+               Qt::Alignment alignment)
 {
     if (text.isEmpty())
         return;

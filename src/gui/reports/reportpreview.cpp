@@ -11,8 +11,7 @@
 
 PreviewReportOutput::PreviewReportOutput(QWidget *parent)
     : m_parent(parent)
-{
-}
+{}
 
 PreviewReportOutput::~PreviewReportOutput() = default;
 
@@ -81,12 +80,11 @@ void PreviewReportOutput::present()
 
 void printReport(const ReportEngine &engine, QPrinter &printer, const ReportProgress &progress)
 {
-    const QString name = printer.outputFormat() == QPrinter::PdfFormat
-                             ? printer.outputFileName()
-                             : printer.printerName();
+    const QString name = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                                       : printer.printerName();
     auto failed = [&name](const QString &reason) {
-        return EQvError(QObject::tr("The report could not be printed on \"%1\": %2")
-                            .arg(name, reason));
+        return EQvError(
+            QObject::tr("The report could not be printed on \"%1\": %2").arg(name, reason));
     };
     if (!printer.isValid())
         throw failed(QObject::tr("the printer is not available."));
