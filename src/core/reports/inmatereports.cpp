@@ -214,6 +214,9 @@ bool TInmateReports::printLinks(LogReportRun &run, bool supervisor,
         userInteraction().information(kNoEntries);
         return false;
     }
+    const QString facility = run.entries.value(0, QStringLiteral("FACILITY")).toString();
+    if (!facility.isEmpty())
+        run.facility = facility;
     closeQueries();
     const QString note = InmateReportDefinition(TInmateReportKind::LinksByBookNo, basis).note;
     return m_context.print(run, [&data, &note] {
