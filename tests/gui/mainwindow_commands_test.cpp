@@ -239,8 +239,10 @@ TEST_P(EntryRules, NewAndOpenFollowTheRightAndThePage)
     w.UpdateActions();
     EXPECT_EQ(w.actNew->isEnabled(), r.newEnabled);
     EXPECT_EQ(w.actOpen->isEnabled(), r.openEnabled);
-    EXPECT_FALSE(w.actPrintWatch->isEnabled()) << "printing waits for the reports";
-    EXPECT_FALSE(w.actPrintAllWatches->isEnabled());
+    // Watch printing needs the watch page and a watch to print.
+    const bool printWatch = r.page == TLogPage::Watch && r.openWatches;
+    EXPECT_EQ(w.actPrintWatch->isEnabled(), printWatch);
+    EXPECT_EQ(w.actPrintAllWatches->isEnabled(), printWatch);
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('\n').toStdString();
 }
 

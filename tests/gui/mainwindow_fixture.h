@@ -123,6 +123,7 @@ protected:
         services.now = [this] { return kWindowNow.addSecs(windowClockAdvance); };
         services.showLogRecord = showLogRecord;
         services.warningSound = warningSound;
+        services.reportOutput = reportOutput;
         window = std::make_unique<TfrmJailLog>(
             TJailLogModules{*access, *sharedINI, *mastCfg, *jailCfg, *jailLog}, services);
         return *window;
@@ -206,6 +207,8 @@ protected:
     QStringList facilityAsked;
     QStringList dormAsked;
     QList<int> exitCodes;
+    // Where the window's reports go; empty: the program's default output.
+    ReportOutputFactory reportOutput;
     // The entry editor the window shows; empty: none.
     std::function<void(QWidget *, bool, bool)> showLogRecord;
     // Seconds the window's own clock runs ahead of the stopped server clock.

@@ -93,6 +93,9 @@ public:
     void RecordJailLogEvent(const QString &Key1, const QString &Key2, const QString &Key3,
                             const QString &Note2, const QString &Event_Table,
                             TqvTransEventType Event);
+    // The personnel number the transaction log keeps for a login name.
+    QString LoginPerNo(const QString &loginName) const { return m_services.loginPerNo(loginName); }
+
     // Gives the row just inserted into the dataset its unique key.
     void AllDataSetsAfterInsert(TQvDataSet &DataSet);
 

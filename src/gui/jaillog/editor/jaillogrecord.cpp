@@ -153,8 +153,9 @@ void TfrmJailLogRecord::buildActions()
     actSaveAndExit = make(QStringLiteral("actSaveAndExit"), QStringLiteral("Save And E&xit"));
     actCancelOrExit = make(QStringLiteral("actCancelOrExit"), QStringLiteral("&Close"));
     actPrint = make(QStringLiteral("actPrint"), QStringLiteral("&Print"));
-    // Printing comes with the reports.
-    actPrint->setEnabled(false);
+    // Failures of Print go to the application's error handling.
+    actPrint->setEnabled(m_services.mastCfg != nullptr);
+    connect(actPrint, &QAction::triggered, this, [this] { actPrintExecute(); });
 
     connect(actEditNotes, &QAction::triggered, this, [this] {
         // Failures go to the application's error handling.
@@ -984,4 +985,15 @@ void TfrmJailLogRecord::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     actCancelOrExitExecute();
+}
+
+void TfrmJailLogRecord::actPrintExecute()
+{
+    if (!m_services.mastCfg)
+        return;
+    const bool showInmates = userInteraction().confirm(
+        QStringLiteral("Do you want to show the inmates on this report?"));
+    TJailLogReportContext context(m_jailLog, *m_services.mastCfg, m_services.reportOutput);
+    TfrmJailLogReports reports(context);
+    reports.DisplaySingleRecordLogReport(m_jailLog.xsSelectedJailLogNo, showInmates);
 }

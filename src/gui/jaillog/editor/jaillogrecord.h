@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/jaillog/data/jailcfgtypes.h"
+#include "core/reports/jaillogreports.h"
 #include "core/suite/translog.h"
 #include "gui/shell/themeforms.h"
 
@@ -26,6 +27,7 @@ class TNotePlayer;
 class TNoteRecorder;
 class TdtmJAILCFG;
 class TdtmJailLog;
+class TdtmMastCfg;
 
 // What the editor needs from the program around it; an empty member does
 // without (the lead's wiring supplies the real ones).
@@ -41,6 +43,10 @@ struct TfrmJailLogRecordServices
     std::function<void(QWidget *owner, QTextEdit *notes)> checkSpelling;
     // Repaints the main window's status bar. Empty: nothing.
     std::function<void()> refreshStatusBar;
+    // The agency name and logo of the printed entry. Null: Print stays off.
+    TdtmMastCfg *mastCfg = nullptr;
+    // Where the printed entry goes; empty: the program's default output.
+    ReportOutputFactory reportOutput;
 };
 
 // "Officer Log Record": writes, shows or amends the entry the caller left
@@ -78,6 +84,8 @@ public:
     void actSaveAndExitExecute();
     void actCancelOrExitExecute();
     void actLinkInmatesExecute();
+    // Asks whether to show the linked inmates and prints the entry alone.
+    void actPrintExecute();
     void actDeleteInmateLinkExecute();
     void pbNarrSpellClick();
     void btnRecordClick();

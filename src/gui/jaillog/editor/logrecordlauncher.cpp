@@ -23,6 +23,7 @@ void ShowJailLogRecord(QWidget *owner, TdtmJailLog &jailLog, TdtmJAILCFG &jailCf
         TLiveSpelling::of(notes, login)->checkDialog(parent);
     };
     services.refreshStatusBar = refreshStatusBar;
+    services.mastCfg = &mastCfg;
     TfrmJailLogRecord editor(jailLog, jailCfg, std::move(services), owner);
     editor.SetNewRecord(newRecord);
     editor.SetWatchRecord(watchRecord);

@@ -35,6 +35,8 @@
 #include "gui/grid/loggridmodel.h"
 #include "gui/grid/loggridview.h"
 #include "gui/grid/sortmenu.h"
+#include "gui/reports/logdormprntrange.h"
+#include "gui/reports/watchlogrpt.h"
 #include "gui/search/jlsearchframe.h"
 #include "gui/shell/aboutform.h"
 #include "gui/shell/legendform.h"
@@ -149,6 +151,9 @@ TfrmJailLog::TfrmJailLog(TJailLogModules modules, TfrmJailLogServices services,
 {
     setWindowTitle(kCaption);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
+    m_reports = std::make_unique<TJailLogReportContext>(
+        m_modules.jailLog, m_modules.mastCfg, m_services.reportOutput,
+        [this] { return clockNow(); });
     buildActions();
     buildLayout();
     buildGrids();
@@ -216,8 +221,7 @@ void TfrmJailLog::buildActions()
     for (const auto &[action, image] : images)
         action->setIcon(style()->standardIcon(image));
 
-    // The entry commands wait for their update rules; printing comes with
-    // the reports, until then it stays off.
+    // The entry and watch commands wait for their update rules.
     for (QAction *later : {actOpen, actNew, actDelete, actPrintWatch, actPrintAllWatches})
         later->setEnabled(false);
 }
@@ -466,42 +470,70 @@ void TfrmJailLog::buildMenus()
     options->addAction(miChangeSortOrder);
     options->addAction(actFind);
 
-    // The report tree; its leaves print once the reports exist.
+    // The report tree.
     mnuReports = bar->addMenu(QStringLiteral("&Reports"));
     mnuReports->menuAction()->setEnabled(actReports->isEnabled());
     connect(actReports, &QAction::changed, this,
             [this] { mnuReports->menuAction()->setEnabled(actReports->isEnabled()); });
-    auto logBranch = [this](const QString &caption) {
-        QMenu *branch = mnuReports->addMenu(caption);
-        for (const QString &basis :
-             {QStringLiteral("Based on Entry Date"), QStringLiteral("Based on Occurrence Date")}) {
-            QMenu *based = branch->addMenu(basis);
-            QMenu *forDorm = based->addMenu(QStringLiteral("For [XX] Dorm"));
-            mnuForDorm << forDorm;
-            QMenu *specifyDate = forDorm->addMenu(QStringLiteral("Specify Date/Time"));
-            QMenu *specifyDorm = based->addMenu(QStringLiteral("Specify Dorm and Date/Time"));
-            for (QMenu *range : {specifyDate, specifyDorm}) {
-                QMenu *orderBy = range->addMenu(QStringLiteral("Order By"));
-                for (const QString &leaf : {QStringLiteral("Date"), QStringLiteral("Log Code"),
-                                           QStringLiteral("Officer")})
-                    orderBy->addAction(leaf)->setEnabled(false);
-                QMenu *inmate = orderBy->addMenu(QStringLiteral("Inmate"));
-                inmate->addAction(QStringLiteral("JailLog No"))->setEnabled(false);
-                inmate->addAction(QStringLiteral("Booking No"))->setEnabled(false);
-            }
-        }
-        return branch;
-    };
-    logBranch(QStringLiteral("Activity Logs"));
+    addReportLeaves(mnuReports->addMenu(QStringLiteral("Activity Logs")), false);
     QMenu *watches = mnuReports->addMenu(QStringLiteral("Watch Logs"));
     watches->addAction(actPrintWatch);
     watches->addAction(actPrintAllWatches);
-    mnuSupervisorReports = logBranch(QStringLiteral("Supervisor Logs"));
+    mnuSupervisorReports = mnuReports->addMenu(QStringLiteral("Supervisor Logs"));
+    addReportLeaves(mnuSupervisorReports, true);
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->addAction(miHelp);
     help->addAction(miLegend);
     help->addAction(miAbout);
+}
+
+void TfrmJailLog::addReportLeaves(QMenu *branch, bool supervisor)
+{
+    using Sort = TLogReportSort;
+    using Basis = TLogReportPrimarySort;
+    for (Basis basis : {Basis::psEntryDate, Basis::psOccurrenceDate}) {
+        QMenu *based = branch->addMenu(basis == Basis::psEntryDate
+                                           ? QStringLiteral("Based on Entry Date")
+                                           : QStringLiteral("Based on Occurrence Date"));
+        QMenu *forDorm = based->addMenu(QStringLiteral("For [XX] Dorm"));
+        mnuForDorm << forDorm;
+        QMenu *specifyDate = forDorm->addMenu(QStringLiteral("Specify Date/Time"));
+        QMenu *specifyDorm = based->addMenu(QStringLiteral("Specify Dorm and Date/Time"));
+        for (QMenu *range : {specifyDate, specifyDorm}) {
+            const bool dorms = range == specifyDorm;
+            QMenu *orderBy = range->addMenu(QStringLiteral("Order By"));
+            auto leaf = [this](QMenu *menu, const QString &caption,
+                               std::function<void()> print) {
+                connect(menu->addAction(caption), &QAction::triggered, this, std::move(print));
+            };
+            const std::pair<QString, std::pair<Sort, Sort>> sorts[] = {
+                {QStringLiteral("Date"), {Sort::sortLogDate, Sort::sortLogDateChooseDorm}},
+                {QStringLiteral("Log Code"), {Sort::sortLogCode, Sort::sortLogCodeChooseDorm}},
+                {QStringLiteral("Officer"), {Sort::sortOfficer, Sort::sortOfficerChooseDorm}},
+            };
+            for (const auto &[caption, choice] : sorts) {
+                const Sort sort = dorms ? choice.second : choice.first;
+                leaf(orderBy, caption,
+                     [this, sort, supervisor, basis] { PrintLogReport(sort, supervisor, basis); });
+            }
+            QMenu *inmate = orderBy->addMenu(QStringLiteral("Inmate"));
+            if (dorms) {
+                leaf(inmate, QStringLiteral("JailLog No"), [this, supervisor, basis] {
+                    PrintInmateReport(TInmateReportKind::InmateEntriesByLogNo, supervisor, basis);
+                });
+            } else {
+                leaf(inmate, QStringLiteral("JailLog No"), [this, supervisor, basis] {
+                    PrintLogReport(Sort::sortInmateLogNumber, supervisor, basis);
+                });
+            }
+            const TInmateReportKind byBook = dorms ? TInmateReportKind::InmateEntriesByBookNo
+                                                   : TInmateReportKind::LinksByBookNo;
+            leaf(inmate, QStringLiteral("Booking No"), [this, byBook, supervisor, basis] {
+                PrintInmateReport(byBook, supervisor, basis);
+            });
+        }
+    }
 }
 
 void TfrmJailLog::connectHandlers()
@@ -536,6 +568,9 @@ void TfrmJailLog::connectHandlers()
     connect(actFind, &QAction::triggered, this, [this] { actFindExecute(); });
     connect(actExit, &QAction::triggered, this, [this] { actExitExecute(); });
     connect(actDorm, &QAction::triggered, this, [this] { actChangeDormExecute(); });
+    connect(actPrintWatch, &QAction::triggered, this, [this] { actPrintWatchExecute(); });
+    connect(actPrintAllWatches, &QAction::triggered, this,
+            [this] { actPrintAllWatchesExecute(); });
     connect(actFacility, &QAction::triggered, this, [this] { actFacilityExecute(); });
     connect(miHelp, &QAction::triggered, this, [this] { Help1Click(); });
     connect(miLegend, &QAction::triggered, this, [this] { miLegendClick(); });
@@ -1372,6 +1407,10 @@ void TfrmJailLog::UpdateActions()
     const TdtmJailLog &data = m_modules.jailLog;
     actFind->setEnabled(page == TLogPage::Activity);
     updateEntryActions();
+    const TQvDataSet &watches = data.qryJBWatchLog();
+    const bool watchRow = page == TLogPage::Watch && watches.active() && !watches.isEmpty();
+    actPrintWatch->setEnabled(watchRow);
+    actPrintAllWatches->setEnabled(watchRow);
     try {
         actReports->setEnabled(data.Session().mayViewJuveniles());
     } catch (const std::exception &e) {
@@ -1990,4 +2029,65 @@ void TfrmJailLog::closeEvent(QCloseEvent *event)
     tmrWatchAlertInEditor.stop();
     m_actionUpdates.stop();
     TVekMainThemeForm::closeEvent(event);
+}
+
+// --- reports ---------------------------------------------------------------------
+
+void TfrmJailLog::PrintLogReport(TLogReportSort Sort, bool Supervisor,
+                                 TLogReportPrimarySort PrimarySort)
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    const bool chooseDorm = Sort == TLogReportSort::sortLogDateChooseDorm
+                            || Sort == TLogReportSort::sortLogCodeChooseDorm
+                            || Sort == TLogReportSort::sortOfficerChooseDorm;
+    {
+        TfrmLogDormPrntRange range(data, this, [this] { return clockNow().date(); });
+        range.SetShowDormSelection(chooseDorm);
+        if (range.exec() != QDialog::Accepted)
+            return;
+    }
+    const bool showInmates =
+        Sort == TLogReportSort::sortInmateLogNumber
+        || userInteraction().confirm(
+            QStringLiteral("Do you want to show the inmates on this report?"));
+    if (showInmates && !chooseDorm) {
+        data.xsDormStart = data.Session().xsDOORMSCODE().trimmed();
+        data.xsDormEnd = data.xsDormStart;
+    }
+    TfrmJailLogReports reports(*m_reports);
+    reports.DisplayLogReport(Sort, showInmates, Supervisor, PrimarySort);
+}
+
+void TfrmJailLog::PrintInmateReport(TInmateReportKind kind, bool Supervisor,
+                                    TLogReportPrimarySort PrimarySort)
+{
+    {
+        TfrmLogDormPrntRange range(m_modules.jailLog, this,
+                                   [this] { return clockNow().date(); });
+        range.SetShowDormSelection(kind != TInmateReportKind::LinksByBookNo);
+        if (range.exec() != QDialog::Accepted)
+            return;
+    }
+    TInmateReports reports(*m_reports);
+    reports.Print(kind, Supervisor, PrimarySort);
+}
+
+void TfrmJailLog::actPrintWatchExecute()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    TQvDataSet &watches = data.qryJBWatchLog();
+    if (!watches.active() || watches.isEmpty())
+        return;
+    ShowWatchLogReport(this, *m_reports, data.Session().xsFACILITYCODE().trimmed(),
+                       data.Session().xsDOORMSCODE().trimmed(),
+                       watches.fieldByName(QStringLiteral("UniqueKey")).asString(),
+                       data.Session().xsJLUser(), false, [this] { return clockNow().date(); });
+}
+
+void TfrmJailLog::actPrintAllWatchesExecute()
+{
+    TdtmJailLog &data = m_modules.jailLog;
+    ShowWatchLogReport(this, *m_reports, data.Session().xsFACILITYCODE().trimmed(),
+                       data.Session().xsDOORMSCODE().trimmed(), QString(),
+                       data.Session().xsJLUser(), false, [this] { return clockNow().date(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/jaillog/main/logviewfilter.h"
+#include "core/reports/inmatereports.h"
 #include "gui/shell/themeforms.h"
 
 #include <QDateTime>
@@ -92,6 +93,8 @@ struct TfrmJailLogServices
     std::function<void(QWidget *owner, bool newRecord, bool watchRecord)> showLogRecord;
     // Plays the watch warning sound; null: Qt Multimedia on the default output.
     std::shared_ptr<TWarningSound> warningSound;
+    // Where reports go; empty: the program's default output (the preview).
+    ReportOutputFactory reportOutput;
 };
 
 // The main window: logs the officer in, fixes facility and dorm, and shows
@@ -182,6 +185,12 @@ public:
     void actChangeDormExecute();
     void actFacilityExecute();
     void chkSupervisorSearchClick();
+    // The report commands: the range dialog, then the report.
+    void PrintLogReport(TLogReportSort Sort, bool Supervisor, TLogReportPrimarySort PrimarySort);
+    void PrintInmateReport(TInmateReportKind kind, bool Supervisor,
+                           TLogReportPrimarySort PrimarySort);
+    void actPrintWatchExecute();
+    void actPrintAllWatchesExecute();
 
     // --- controls, for the tests
     THotSpotSplitter *SplitSearchBar = nullptr;
@@ -272,6 +281,8 @@ private:
     void writeLogOut(const QString &note);
 
     void updateEntryActions();
+    // Puts the 20 report leaves of one log under the branch.
+    void addReportLeaves(QMenu *branch, bool supervisor);
     // Takes the facility and dorm back after a cancelled facility change.
     void restoreFacilityAndDorm(const QString &facilityCode, const QString &facilityDesc,
                                 const QString &dormCode, const QString &dormDesc);
@@ -316,6 +327,7 @@ private:
     QTimer m_actionUpdates;
     TIdleLock *m_idleLock = nullptr;
     std::shared_ptr<TWarningSound> m_warningSound;
+    std::unique_ptr<TJailLogReportContext> m_reports;
     // An alert the lock screen held back; shown when the officer unlocks.
     bool m_alertHeldByLock = false;
     // An alert a modal dialog held back; shown when it closes.
