@@ -1,9 +1,13 @@
 #include "filterlist.h"
 
+#include "filterformat.h"
+
 #include "db/dataset/qvmsquery.h"
 #include "db/errors.h"
 
 #include <QRegularExpression>
+
+#include <optional>
 
 using namespace jl::search;
 
@@ -59,6 +63,23 @@ QList<StateEntry> stateEntries(const QString &text)
         }
     }
     return entries;
+}
+
+// A damaged string can hold any text; a message shows only its start, and
+// control characters as their codes.
+QString shownText(const QString &text)
+{
+    constexpr int kShown = 60;
+    QString shown;
+    for (const QChar c : text.left(kShown)) {
+        if (c.isPrint())
+            shown += c;
+        else
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    }
+    if (text.size() > kShown)
+        shown += QStringLiteral("...");
+    return shown;
 }
 
 bool listed(const QList<int> &groupIndexes, int group)
@@ -146,15 +167,37 @@ QString TBaseFilterList::StateStr()
 
 void TBaseFilterList::setStateStr(const QString &state)
 {
+    m_skipped.clear();
     const QList<StateEntry> entries = stateEntries(state);
     ResetAllValues({ftFilter});
+    std::optional<QString> firstFault;
     for (const StateEntry &entry : entries) {
         TFilter *filter = FindByFieldName(entry.fieldName);
-        if (!filter)
+        if (!filter) {
+            m_skipped << QStringLiteral("a field this search does not have (\"%1\")")
+                             .arg(shownText(entry.fieldName));
             continue;
+        }
         filter->setFilterInUse(true);
-        filter->setStateStr(entry.state);
+        try {
+            filter->setStateStr(entry.state);
+            m_skipped << filter->SkippedStateEntries();
+        } catch (const EConvertError &e) {
+            if (!firstFault)
+                firstFault = e.message();
+            const QStringList inner = filter->SkippedStateEntries();
+            if (!inner.isEmpty()) {
+                // A nested list has restored what it could of its own.
+                m_skipped << inner;
+                continue;
+            }
+            filter->ResetValue();
+            filter->setFilterInUse(false);
+            m_skipped << filter->FieldTitle() + QStringLiteral(": ") + shownText(e.message());
+        }
     }
+    if (firstFault)
+        throw EConvertError(*firstFault);
 }
 
 QString TBaseFilterList::Summary()
@@ -211,6 +254,8 @@ bool TBaseFilterList::IsFiltered(const TSetofFilterType &filterTypes) const
 
 void TBaseFilterList::ResetAllValues(const TSetofFilterType &filterTypes)
 {
+    // What a read skipped belongs to the values it read.
+    m_skipped.clear();
     for (const auto &filter : m_items) {
         if (!filterTypes.contains(filter->FilterType()) || filter->Mask())
             continue;

@@ -36,6 +36,7 @@
 #include "gui/grid/loggridview.h"
 #include "gui/grid/sortmenu.h"
 #include "gui/search/jlsearchframe.h"
+#include "gui/search/savedsearchesframe.h"
 #include "gui/shell/aboutform.h"
 #include "gui/shell/legendform.h"
 #include "gui/startup/applicationinfo.h"
@@ -242,8 +243,6 @@ void TfrmJailLog::buildLayout()
     searchTop->addWidget(chkSupervisorSearch);
     searchLayout->addLayout(searchTop);
     fraJLSearch = new TfraJLSearch(gbSearch, &m_modules.jailLog.qryJailLog());
-    // Nothing stores a search yet; the command stays off rather than do nothing.
-    fraJLSearch->actSave->setEnabled(false);
     searchLayout->addWidget(fraJLSearch, 1);
 
     SplitSavedSearches = new THotSpotSplitter(Qt::Horizontal, 1, SplitSearchBar);
@@ -254,8 +253,7 @@ void TfrmJailLog::buildLayout()
     pcLogTypes->addTab(tsActivityLog, QStringLiteral("Activity Log (F2)"));
     pcLogTypes->addTab(tsWatchLog, QStringLiteral("Watch Log (F3)"));
     pcLogTypes->addTab(tsSupervisorLog, QStringLiteral("Supervisor Log (F5)"));
-    fraSavedSearches = new QGroupBox(QStringLiteral("Saved Searches"), SplitSavedSearches);
-    new QVBoxLayout(fraSavedSearches);
+    fraSavedSearches = new TfraSavedSearches(SplitSavedSearches, &m_modules.access);
     SplitSavedSearches->setStretchFactor(0, 1);
     SplitSavedSearches->setStretchFactor(1, 0);
     SplitSavedSearches->setSizes({850, 150});
@@ -614,9 +612,18 @@ void TfrmJailLog::FormCreate()
 
         {
             WaitCursor hourglass;
+            fraJLSearch->OnSaveSearch = [this](const QString &state, const QString &summary) {
+                fraSavedSearches->SaveSearch(state, summary);
+            };
             fraJLSearch->OnSearchComplete = [this](TfraRMSSearch *sender) {
                 fraJLSearchSearchComplete(sender);
             };
+            fraSavedSearches->OnOpenSearch = [this](const QString &state) {
+                OpenSavedSearch(state);
+            };
+            // A new search is named in place: its pane must be open.
+            fraSavedSearches->OnMakeVisible = [this] { SetSavedSearchesVisible(true); };
+            fraSavedSearches->setUseWindowsFontsAndColors(true);
             QList<QPair<QString, QString>> codes;
             TQvDataSet &logCodes = cfg.tblCFGLOGCODE();
             for (logCodes.first(); !logCodes.eof(); logCodes.next()) {
@@ -1315,6 +1322,12 @@ void TfrmJailLog::SetSavedSearchesVisible(bool visible)
     miHideSavedSearches->setText(visible ? QStringLiteral("Hide Saved Sea&rches")
                                          : QStringLiteral("Show Saved Sea&rches"));
     SplitSavedSearches->setHotPaneCollapsed(!visible);
+}
+
+void TfrmJailLog::OpenSavedSearch(const QString &searchState)
+{
+    SetSearchBarVisible(true);
+    fraJLSearch->OpenSearchString(searchState);
 }
 
 void TfrmJailLog::SetToolbarVisible(bool visible)
