@@ -32,27 +32,36 @@ struct StateEntry
     QString state;
 };
 
-// The 0x02...0x03 entries of a list's state string; nested lists stay inside
-// their entry and text outside every entry is ignored.
-QList<StateEntry> stateEntries(const QString &text)
+struct StateEntries
 {
     QList<StateEntry> entries;
+    qsizetype strayCharacters = 0;  // outside every entry
+    QString unfinished;             // an entry the text ends inside
+};
+
+// The 0x02...0x03 entries of a list's state string; nested lists stay inside
+// their entry and text outside every entry is ignored.
+StateEntries stateEntries(const QString &text)
+{
+    StateEntries read;
     QString current;
     int depth = 0;
     for (const QChar c : text) {
         if (c == kEntryStart) {
-            if (depth == 0)
+            if (depth == 0) {
+                read.strayCharacters += current.size();
                 current.clear();
-            else
+            } else {
                 current += c;
+            }
             ++depth;
         } else if (c == kEntryEnd) {
             if (depth == 1) {
                 const qsizetype separator = current.indexOf(kItemSeparator);
                 if (separator < 0)
-                    entries.append({current, QString()});
+                    read.entries.append({current, QString()});
                 else
-                    entries.append({current.left(separator), current.mid(separator + 1)});
+                    read.entries.append({current.left(separator), current.mid(separator + 1)});
                 current.clear();
             } else {
                 current += c;
@@ -62,7 +71,11 @@ QList<StateEntry> stateEntries(const QString &text)
             current += c;
         }
     }
-    return entries;
+    if (depth > 0)
+        read.unfinished = current;
+    else
+        read.strayCharacters += current.size();
+    return read;
 }
 
 // A damaged string can hold any text; a message shows only its start, and
@@ -167,11 +180,10 @@ QString TBaseFilterList::StateStr()
 
 void TBaseFilterList::setStateStr(const QString &state)
 {
-    m_skipped.clear();
-    const QList<StateEntry> entries = stateEntries(state);
+    const StateEntries read = stateEntries(state);
     ResetAllValues({ftFilter});
     std::optional<QString> firstFault;
-    for (const StateEntry &entry : entries) {
+    for (const StateEntry &entry : read.entries) {
         TFilter *filter = FindByFieldName(entry.fieldName);
         if (!filter) {
             m_skipped << QStringLiteral("a field this search does not have (\"%1\")")
@@ -196,6 +208,10 @@ void TBaseFilterList::setStateStr(const QString &state)
             m_skipped << filter->FieldTitle() + QStringLiteral(": ") + shownText(e.message());
         }
     }
+    if (!read.unfinished.isEmpty())
+        m_skipped << QStringLiteral("an entry cut short (\"%1\")").arg(shownText(read.unfinished));
+    if (read.strayCharacters > 0)
+        m_skipped << QStringLiteral("%1 characters outside every field").arg(read.strayCharacters);
     if (firstFault)
         throw EConvertError(*firstFault);
 }

@@ -226,7 +226,8 @@ void TfraRMSSearch::setSearchString(const QString &value)
     pcSearchChange();
     FFilterList->SetAllEnabledCheckBoxToDefault(false);
     try {
-        FFilterList->setStateStr(value);
+        // The page digit and the mode lie outside every entry.
+        FFilterList->setStateStr(value.mid(2));
     } catch (const EConvertError &) {
         // What could be read shows; the search does not run.
         m_restoreNotes << FFilterList->SkippedEntries();
