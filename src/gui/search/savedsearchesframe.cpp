@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
@@ -46,6 +48,7 @@ TfraSavedSearches::~TfraSavedSearches()
 {
     // The list's last signals must not reach a frame that is going.
     QObject::disconnect(lvSavedSearches, nullptr, this, nullptr);
+    QObject::disconnect(lvSavedSearches->itemDelegate(), nullptr, this, nullptr);
 }
 
 void TfraSavedSearches::buildControls()
@@ -93,6 +96,9 @@ void TfraSavedSearches::buildControls()
             [this](QListWidgetItem *) { OpenSelected(); });
     connect(lvSavedSearches, &QListWidget::itemChanged, this,
             [this](QListWidgetItem *item) { itemEdited(item); });
+    // After the view's own connection, which closes the editor.
+    connect(lvSavedSearches->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this] { editorClosed(); });
 }
 
 bool TfraSavedSearches::eventFilter(QObject *watched, QEvent *event)
@@ -234,11 +240,14 @@ void TfraSavedSearches::itemEdited(QListWidgetItem *item)
 {
     if (m_showingItems || !item)
         return;
-    const QString key = item->data(kKeyRole).toString();
-    const QString text = item->text();
-    // The editor is still closing; the list is rebuilt once it has.
-    QMetaObject::invokeMethod(
-        this, [this, key, text] { RenameSearch(key, text); }, Qt::QueuedConnection);
+    m_pendingRename = {item->data(kKeyRole).toString(), item->text()};
+}
+
+void TfraSavedSearches::editorClosed()
+{
+    // The view has let go of the editor: the list may be rebuilt now.
+    if (const auto rename = std::exchange(m_pendingRename, std::nullopt))
+        RenameSearch(rename->first, rename->second);
 }
 
 void TfraSavedSearches::RenameSearch(const QString &uniqueKey, const QString &newName)

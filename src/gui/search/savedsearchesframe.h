@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QGroupBox;
@@ -92,6 +94,7 @@ private:
     void showItems(int selectedIndex);
     QString selectedKey() const;
     void itemEdited(QListWidgetItem *item);
+    void editorClosed();
     void reportGone(const QString &name);
 
     QAction *FShowHideSavedSearchesMenuItem = nullptr;
@@ -100,4 +103,6 @@ private:
     QTimer FMakeVisibleTimer;
     TSavedSearchList m_searches;
     bool m_showingItems = false;
+    // A name typed in place, stored once its editor has closed.
+    std::optional<std::pair<QString, QString>> m_pendingRename;
 };
