@@ -161,6 +161,7 @@ TEST_F(SavedSearchesPane, ASavedSearchIsNamedInPlaceAndTheListResorts)
     pane->MakeVisibleTimerTimer();
     EXPECT_FALSE(pane->MakeVisibleTimer().isActive());
     EXPECT_TRUE(ui.prompts().isEmpty());
+    EXPECT_TRUE(opened.isEmpty()) << "the Enter that ended the edit opened the search";
 }
 
 struct RenameCase

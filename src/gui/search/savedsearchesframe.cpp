@@ -103,7 +103,10 @@ void TfraSavedSearches::buildControls()
 
 bool TfraSavedSearches::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lvSavedSearches && event->type() == QEvent::KeyPress) {
+    // Only the list's own keys: Enter that ends an in-place edit reaches the
+    // list too, and must not open the search.
+    if (watched == lvSavedSearches && event->type() == QEvent::KeyPress
+        && lvSavedSearches->hasFocus()) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             OpenSelected();
