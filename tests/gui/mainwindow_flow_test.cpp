@@ -9,6 +9,7 @@
 #include "core/search/filterliteral.h"
 #include "db/connection/transactionscope.h"
 #include "core/suite/jblib.h"
+#include "db/routines/datasetroutines.h"
 #include "gui/grid/gridpresentation.h"
 #include "gui/grid/gridsorter.h"
 #include "gui/grid/loggridmodel.h"
@@ -18,6 +19,7 @@
 #include "gui/jaillog/main/radiogroup.h"
 #include "gui/search/filterwidgets.h"
 #include "gui/search/jlsearchframe.h"
+#include "gui/search/savedsearchesframe.h"
 #include "gui/startup/jaillogstartup.h"
 #include "gui/startup/splash.h"
 
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QScopeGuard>
@@ -547,7 +550,7 @@ TEST_F(MainWindowDemo, WithTheSupervisorSearchTheActivityPageStillRefreshesItsVi
     EXPECT_FALSE(column(jailLog->qrySupervisorLog(), "JAILLOGNO").contains("NEW-ACTIVITY"));
 }
 
-TEST_F(MainWindowDemo, SearchKeysWorkAnywhereInTheWindowAndSavingIsOff)
+TEST_F(MainWindowDemo, SearchKeysWorkAnywhereInTheWindowAndF9SavesTheSearch)
 {
     TfrmJailLog &w = open(kSupervisor, kSupervisorPassword);
     show();
@@ -560,8 +563,21 @@ TEST_F(MainWindowDemo, SearchKeysWorkAnywhereInTheWindowAndSavingIsOff)
     QTest::keyClick(w.grdJailLog, Qt::Key_F10);
     EXPECT_TRUE(w.fraJLSearch->edtInmLastName->text().isEmpty()) << "F10 from the grid cleared";
 
-    EXPECT_FALSE(w.fraJLSearch->actSave->isEnabled());
-    EXPECT_FALSE(w.fraJLSearch->btnSave->isEnabled());
+    EXPECT_TRUE(w.fraJLSearch->actSave->isEnabled());
+    EXPECT_TRUE(w.fraJLSearch->btnSave->isEnabled());
+    w.SetSavedSearchesVisible(false);
+    QTest::keyClicks(w.fraJLSearch->edtInmLastName, "SMI");
+    w.grdJailLog->setFocus();
+    QTest::keyClick(w.grdJailLog, Qt::Key_F9);
+    EXPECT_TRUE(w.SavedSearchesVisible()) << "the new search is named where it shows";
+    ASSERT_EQ(w.fraSavedSearches->lvSavedSearches->count(), 1);
+    EXPECT_EQ(w.fraSavedSearches->lvSavedSearches->item(0)->text(), "Search 1");
+    EXPECT_EQ(QueryValue(access->dbEmpMast(),
+                         "SELECT COUNT(*) FROM SavedSearches WHERE SearchName = 'Search 1' "
+                         "AND PerNo = :P",
+                         {access->GetLoginPERNO(kSupervisor)})
+                  .toInt(),
+              1);
 }
 
 TEST_F(MainWindowDemo, ASearchValueNoSearchCanTakeIsToldPlainly)

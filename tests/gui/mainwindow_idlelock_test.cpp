@@ -12,6 +12,7 @@
 #include "gui/jaillog/main/idlelock.h"
 #include "gui/search/filterwidgets.h"
 #include "gui/search/jlsearchframe.h"
+#include "gui/search/savedsearchesframe.h"
 
 #include <QDialog>
 #include <QFile>

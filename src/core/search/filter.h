@@ -73,6 +73,8 @@ public:
     void setStateStr(const QString &state);
     // Answers whether the key was recognised.
     virtual bool ApplyStateValue(const QString &key, const QString &value);
+    // What the last state read skipped inside this filter (a nested list).
+    virtual QStringList SkippedStateEntries() const { return {}; }
 
     virtual bool Enabled() const { return m_enabled; }
     virtual void setEnabled(bool value);

@@ -1,9 +1,13 @@
 #include "filterlist.h"
 
+#include "filterformat.h"
+
 #include "db/dataset/qvmsquery.h"
 #include "db/errors.h"
 
 #include <QRegularExpression>
+
+#include <optional>
 
 using namespace jl::search;
 
@@ -28,27 +32,36 @@ struct StateEntry
     QString state;
 };
 
-// The 0x02...0x03 entries of a list's state string; nested lists stay inside
-// their entry and text outside every entry is ignored.
-QList<StateEntry> stateEntries(const QString &text)
+struct StateEntries
 {
     QList<StateEntry> entries;
+    qsizetype strayCharacters = 0;  // outside every entry
+    QString unfinished;             // an entry the text ends inside
+};
+
+// The 0x02...0x03 entries of a list's state string; nested lists stay inside
+// their entry and text outside every entry is ignored.
+StateEntries stateEntries(const QString &text)
+{
+    StateEntries read;
     QString current;
     int depth = 0;
     for (const QChar c : text) {
         if (c == kEntryStart) {
-            if (depth == 0)
+            if (depth == 0) {
+                read.strayCharacters += current.size();
                 current.clear();
-            else
+            } else {
                 current += c;
+            }
             ++depth;
         } else if (c == kEntryEnd) {
             if (depth == 1) {
                 const qsizetype separator = current.indexOf(kItemSeparator);
                 if (separator < 0)
-                    entries.append({current, QString()});
+                    read.entries.append({current, QString()});
                 else
-                    entries.append({current.left(separator), current.mid(separator + 1)});
+                    read.entries.append({current.left(separator), current.mid(separator + 1)});
                 current.clear();
             } else {
                 current += c;
@@ -58,7 +71,28 @@ QList<StateEntry> stateEntries(const QString &text)
             current += c;
         }
     }
-    return entries;
+    if (depth > 0)
+        read.unfinished = current;
+    else
+        read.strayCharacters += current.size();
+    return read;
+}
+
+// A damaged string can hold any text; a message shows only its start, and
+// control characters as their codes.
+QString shownText(const QString &text)
+{
+    constexpr int kShown = 60;
+    QString shown;
+    for (const QChar c : text.left(kShown)) {
+        if (c.isPrint())
+            shown += c;
+        else
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    }
+    if (text.size() > kShown)
+        shown += QStringLiteral("...");
+    return shown;
 }
 
 bool listed(const QList<int> &groupIndexes, int group)
@@ -146,15 +180,40 @@ QString TBaseFilterList::StateStr()
 
 void TBaseFilterList::setStateStr(const QString &state)
 {
-    const QList<StateEntry> entries = stateEntries(state);
+    const StateEntries read = stateEntries(state);
     ResetAllValues({ftFilter});
-    for (const StateEntry &entry : entries) {
+    std::optional<QString> firstFault;
+    for (const StateEntry &entry : read.entries) {
         TFilter *filter = FindByFieldName(entry.fieldName);
-        if (!filter)
+        if (!filter) {
+            m_skipped << QStringLiteral("a field this search does not have (\"%1\")")
+                             .arg(shownText(entry.fieldName));
             continue;
+        }
         filter->setFilterInUse(true);
-        filter->setStateStr(entry.state);
+        try {
+            filter->setStateStr(entry.state);
+            m_skipped << filter->SkippedStateEntries();
+        } catch (const EConvertError &e) {
+            if (!firstFault)
+                firstFault = e.message();
+            const QStringList inner = filter->SkippedStateEntries();
+            if (!inner.isEmpty()) {
+                // A nested list has restored what it could of its own.
+                m_skipped << inner;
+                continue;
+            }
+            filter->ResetValue();
+            filter->setFilterInUse(false);
+            m_skipped << filter->FieldTitle() + QStringLiteral(": ") + shownText(e.message());
+        }
     }
+    if (!read.unfinished.isEmpty())
+        m_skipped << QStringLiteral("an entry cut short (\"%1\")").arg(shownText(read.unfinished));
+    if (read.strayCharacters > 0)
+        m_skipped << QStringLiteral("%1 characters outside every field").arg(read.strayCharacters);
+    if (firstFault)
+        throw EConvertError(*firstFault);
 }
 
 QString TBaseFilterList::Summary()
@@ -211,6 +270,8 @@ bool TBaseFilterList::IsFiltered(const TSetofFilterType &filterTypes) const
 
 void TBaseFilterList::ResetAllValues(const TSetofFilterType &filterTypes)
 {
+    // What a read skipped belongs to the values it read.
+    m_skipped.clear();
     for (const auto &filter : m_items) {
         if (!filterTypes.contains(filter->FilterType()) || filter->Mask())
             continue;

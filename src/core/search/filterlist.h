@@ -39,9 +39,13 @@ public:
     // Empty when no enabled filter has a condition.
     virtual QString FilterStr();
     virtual QString StateStr();
-    // Throws EConvertError from the first unreadable value; entries applied
-    // before it keep their values.
+    // Applies every entry it can read. An entry naming no filter is skipped;
+    // a filter whose value cannot be read goes back to its default. Both are
+    // listed in SkippedEntries(); an unreadable value then throws
+    // EConvertError with the first one's message, the other entries applied.
     virtual void setStateStr(const QString &state);
+    // What the last setStateStr() skipped, one readable line each.
+    const QStringList &SkippedEntries() const { return m_skipped; }
     virtual QString Summary();
 
     bool Modified() const;
@@ -68,6 +72,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TFilter>> m_items;
+    QStringList m_skipped;
     bool m_updatingControls = false;
     bool m_updatingFromControls = false;
 };

@@ -15,6 +15,10 @@ public:
     QString Summary() override;
     QString StateStr() override;
     bool ApplyStateValue(const QString &key, const QString &value) override;
+    QStringList SkippedStateEntries() const override
+    {
+        return m_subQueryFilterList.SkippedEntries();
+    }
     // On when any sub-filter is on.
     bool Enabled() const override;
     // Switching on gives every sub-filter its default state; off, all go off.

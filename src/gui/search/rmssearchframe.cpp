@@ -188,22 +188,83 @@ QString TfraRMSSearch::SearchString()
     return state;
 }
 
+namespace {
+
+// A character of a damaged string as a message can show it.
+QString shownCharacter(QChar c)
+{
+    return c.isPrint() ? QString(c)
+                       : QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
 void TfraRMSSearch::setSearchString(const QString &value)
 {
+    m_restoreNotes.clear();
     ClearAll();
-    const int page = value.isEmpty() ? -1 : value.at(0).digitValue();
-    if (page < 0 || page >= pcSearch->count() || value.size() < 2)
-        throw EConvertError(tr("'%1' is not a search string").arg(value.left(2)));
+    if (value.size() < 2)
+        throw EConvertError(tr("'%1' is not a search string").arg(value));
+
+    bool advanced = false;
+    try {
+        advanced = jl::search::format::readBoolean(value.mid(1, 1));
+    } catch (const EConvertError &) {
+        m_restoreNotes << tr("the search mode \"%1\" (a simple search is shown)")
+                              .arg(shownCharacter(value.at(1)));
+    }
+    int page = value.at(0).digitValue();
+    const int advancedPage = pcSearch->indexOf(tsAdvancedSearch);
+    if (page < 0 || page >= pcSearch->count() || (page == advancedPage && !advanced)) {
+        m_restoreNotes << tr("the search tab \"%1\" (the first tab is shown)")
+                              .arg(shownCharacter(value.at(0)));
+        page = 0;
+    }
     // The advanced page can only become active once it is shown.
-    setAdvancedSearchEnabled(jl::search::format::readBoolean(value.mid(1, 1)));
+    setAdvancedSearchEnabled(advanced);
     setActivePage(page);
     pcSearchChange();
     FFilterList->SetAllEnabledCheckBoxToDefault(false);
-    FFilterList->setStateStr(value);
+    try {
+        // The page digit and the mode lie outside every entry.
+        FFilterList->setStateStr(value.mid(2));
+    } catch (const EConvertError &) {
+        // What could be read shows; the search does not run.
+        m_restoreNotes << FFilterList->SkippedEntries();
+        FFilterList->UpdateAllControls();
+        RefreshSummary();
+        throw;
+    }
+    m_restoreNotes << FFilterList->SkippedEntries();
     FFilterList->UpdateAllControls();
     RefreshSummary();
     QApplication::processEvents();
     ExecuteSearch();
+}
+
+void TfraRMSSearch::OpenSearchString(const QString &value)
+{
+    const auto listed = [this] {
+        QString lines;
+        for (const QString &note : std::as_const(m_restoreNotes))
+            lines += QStringLiteral("\r\n    ") + note;
+        return lines;
+    };
+    try {
+        setSearchString(value);
+    } catch (const EConvertError &e) {
+        if (m_restoreNotes.isEmpty())
+            userInteraction().error(tr("The saved search was not run: %1.").arg(e.message()));
+        else
+            userInteraction().error(tr("The saved search was not run: it holds what cannot be "
+                                       "read. Skipped:")
+                                    + listed());
+        return;
+    }
+    if (!m_restoreNotes.isEmpty())
+        userInteraction().warning(tr("The saved search was run without what could not be "
+                                     "read. Skipped:")
+                                  + listed());
 }
 
 void TfraRMSSearch::setAdvancedSearchEnabled(bool value)

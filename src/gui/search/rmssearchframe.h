@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -40,9 +41,16 @@ public:
     // Active page digit, advanced flag "1"/"0", then the list's state string.
     // Reading rebuilds SearchSummary().
     QString SearchString();
-    // Clears, restores page, mode and values, then searches. Throws
-    // EConvertError for an unreadable value (nothing is searched then).
+    // Clears, restores page, mode and values, then searches. What cannot be
+    // read is skipped and listed in RestoreNotes(): an unknown tab or mode
+    // (the first tab, simple mode), a field the frame lacks. Throws
+    // EConvertError for a string too short to hold a search, or after
+    // restoring the rest, for an unreadable value (nothing is searched then).
     void setSearchString(const QString &value);
+    const QStringList &RestoreNotes() const { return m_restoreNotes; }
+    // Opens a saved search: writes SearchString and tells the user what was
+    // skipped, or why nothing was searched.
+    void OpenSearchString(const QString &value);
     QString SearchSummary() const { return sSearchSummary; }
 
     bool AdvancedSearchEnabled() const { return FAdvancedSearchEnabled; }
@@ -99,5 +107,6 @@ private:
 
     std::unique_ptr<TFilterList> FFilterList;
     QString sSearchSummary;
+    QStringList m_restoreNotes;
     bool FAdvancedSearchEnabled = false;
 };

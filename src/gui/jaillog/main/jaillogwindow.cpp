@@ -38,6 +38,7 @@
 #include "gui/reports/logdormprntrange.h"
 #include "gui/reports/watchlogrpt.h"
 #include "gui/search/jlsearchframe.h"
+#include "gui/search/savedsearchesframe.h"
 #include "gui/shell/aboutform.h"
 #include "gui/shell/legendform.h"
 #include "gui/startup/applicationinfo.h"
@@ -246,8 +247,6 @@ void TfrmJailLog::buildLayout()
     searchTop->addWidget(chkSupervisorSearch);
     searchLayout->addLayout(searchTop);
     fraJLSearch = new TfraJLSearch(gbSearch, &m_modules.jailLog.qryJailLog());
-    // Nothing stores a search yet; the command stays off rather than do nothing.
-    fraJLSearch->actSave->setEnabled(false);
     searchLayout->addWidget(fraJLSearch, 1);
 
     SplitSavedSearches = new THotSpotSplitter(Qt::Horizontal, 1, SplitSearchBar);
@@ -258,8 +257,7 @@ void TfrmJailLog::buildLayout()
     pcLogTypes->addTab(tsActivityLog, QStringLiteral("Activity Log (F2)"));
     pcLogTypes->addTab(tsWatchLog, QStringLiteral("Watch Log (F3)"));
     pcLogTypes->addTab(tsSupervisorLog, QStringLiteral("Supervisor Log (F5)"));
-    fraSavedSearches = new QGroupBox(QStringLiteral("Saved Searches"), SplitSavedSearches);
-    new QVBoxLayout(fraSavedSearches);
+    fraSavedSearches = new TfraSavedSearches(SplitSavedSearches, &m_modules.access);
     SplitSavedSearches->setStretchFactor(0, 1);
     SplitSavedSearches->setStretchFactor(1, 0);
     SplitSavedSearches->setSizes({850, 150});
@@ -649,9 +647,18 @@ void TfrmJailLog::FormCreate()
 
         {
             WaitCursor hourglass;
+            fraJLSearch->OnSaveSearch = [this](const QString &state, const QString &summary) {
+                fraSavedSearches->SaveSearch(state, summary);
+            };
             fraJLSearch->OnSearchComplete = [this](TfraRMSSearch *sender) {
                 fraJLSearchSearchComplete(sender);
             };
+            fraSavedSearches->OnOpenSearch = [this](const QString &state) {
+                OpenSavedSearch(state);
+            };
+            // A new search is named in place: its pane must be open.
+            fraSavedSearches->OnMakeVisible = [this] { SetSavedSearchesVisible(true); };
+            fraSavedSearches->setUseWindowsFontsAndColors(true);
             QList<QPair<QString, QString>> codes;
             TQvDataSet &logCodes = cfg.tblCFGLOGCODE();
             for (logCodes.first(); !logCodes.eof(); logCodes.next()) {
@@ -1350,6 +1357,12 @@ void TfrmJailLog::SetSavedSearchesVisible(bool visible)
     miHideSavedSearches->setText(visible ? QStringLiteral("Hide Saved Sea&rches")
                                          : QStringLiteral("Show Saved Sea&rches"));
     SplitSavedSearches->setHotPaneCollapsed(!visible);
+}
+
+void TfrmJailLog::OpenSavedSearch(const QString &searchState)
+{
+    SetSearchBarVisible(true);
+    fraJLSearch->OpenSearchString(searchState);
 }
 
 void TfrmJailLog::SetToolbarVisible(bool visible)

@@ -37,6 +37,7 @@ class TdtmMastCfg;
 class TdtmSharedINI;
 class TfraJLSearch;
 class TfraRMSSearch;
+class TfraSavedSearches;
 class TQvCustomMSQuery;
 class TQvDataSet;
 class TQvGridSorter;
@@ -118,6 +119,8 @@ public:
     // Prepares an entry view for opening; answers the UNIQUEKEY of its row.
     QString SetTimeWindowFilter(TQvCustomMSQuery &view, TRadioGroup &group);
     void fraJLSearchSearchComplete(TfraRMSSearch *sender);
+    // Opens the search bar and runs the saved search there.
+    void OpenSavedSearch(const QString &searchState);
     jl::jaillog::TLogPage ActivePage() const;
     void setActivePage(jl::jaillog::TLogPage page);
 
@@ -198,7 +201,7 @@ public:
     QGroupBox *gbSearch = nullptr;
     TfraJLSearch *fraJLSearch = nullptr;
     QCheckBox *chkSupervisorSearch = nullptr;
-    QGroupBox *fraSavedSearches = nullptr;
+    TfraSavedSearches *fraSavedSearches = nullptr;
     QTabWidget *pcLogTypes = nullptr;
     QWidget *tsActivityLog = nullptr;
     QWidget *tsWatchLog = nullptr;
