@@ -98,8 +98,9 @@ TEST_F(SavedSearchesScreenshots, ThreeSavedSearchesTooltipRenameAndOpen)
     QApplication::processEvents();
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QPixmap shot = screen->grabWindow(0);
-        if (!shot.isNull())
+        if (!shot.isNull()) {
             EXPECT_TRUE(shot.save(QDir(folder()).filePath("savedsearch-tooltip.png")));
+        }
     }
     QToolTip::hideText();
 

@@ -11,12 +11,6 @@
 
 namespace {
 
-ReportOutputFactory &processFactory()
-{
-    static ReportOutputFactory factory;
-    return factory;
-}
-
 const QString kNoEntries =
     QStringLiteral("No log entries were found within the specified date/time range.");
 const QString kNoLinks = QStringLiteral("No inmates with jail log numbers were found.");
@@ -87,16 +81,6 @@ const QString kAnyLink = QStringLiteral(
 
 } // namespace
 
-void setDefaultReportOutputFactory(ReportOutputFactory factory)
-{
-    processFactory() = std::move(factory);
-}
-
-ReportOutputFactory defaultReportOutputFactory()
-{
-    return processFactory();
-}
-
 TReportRange readReportRange(const TdtmJailLog &jailLog)
 {
     const TDateTimeFormats &formats = dateTimeFormats();
@@ -156,7 +140,7 @@ LogReportRun TJailLogReportContext::newRun()
 
 bool TJailLogReportContext::print(const LogReportRun &run, const std::function<void()> &audit)
 {
-    const ReportOutputFactory factory = m_output ? m_output : defaultReportOutputFactory();
+    const ReportOutputFactory &factory = m_output;
     if (!factory)
         throw EQvError(QStringLiteral("No report preview is available on this workstation."));
     std::unique_ptr<ReportOutput> output = factory();

@@ -16,12 +16,6 @@ class TQvMSQuery;
 // Makes the output a report goes to (the preview window in the program).
 using ReportOutputFactory = std::function<std::unique_ptr<ReportOutput>()>;
 
-// The program's report output, used wherever no factory was given. The
-// start-up plugs the preview window in here; without one, asking for a
-// report fails with a message.
-void setDefaultReportOutputFactory(ReportOutputFactory factory);
-ReportOutputFactory defaultReportOutputFactory();
-
 // A date and time range as the range dialogs leave it in the data module.
 struct TReportRange
 {

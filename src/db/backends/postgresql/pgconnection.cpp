@@ -14,6 +14,25 @@ namespace {
 // A statement text seen once is parsed once; a program that builds many
 // one-off texts does not keep them all.
 constexpr qsizetype kMaxNumberedTexts = 512;
+// Texts the session keeps prepared; past that the server forgets them all.
+constexpr qsizetype kMaxPreparedTexts = 256;
+
+// Statements the server plans: worth preparing. Anything else (SET, BEGIN)
+// costs no planning.
+bool plansRows(const QByteArray &sql)
+{
+    qsizetype i = 0;
+    while (i < sql.size()
+           && (sql.at(i) == ' ' || sql.at(i) == '\t' || sql.at(i) == '\n' || sql.at(i) == '\r'))
+        ++i;
+    for (const char *word : {"select", "insert", "update", "delete", "with"}) {
+        const qsizetype length = qsizetype(qstrlen(word));
+        if (sql.size() >= i + length && qstrnicmp(sql.constData() + i, word, length) == 0
+            && (sql.size() == i + length || !QChar::isLetterOrNumber(uchar(sql.at(i + length)))))
+            return true;
+    }
+    return false;
+}
 
 QString serverText(const PGresult *result, PGconn *conn)
 {
@@ -115,6 +134,7 @@ void PgConnection::ensureOpen()
     if (PQstatus(m_conn) != CONNECTION_OK)
         failConnection(kConnectionLost);
     ++m_reopenings;
+    m_prepared.clear();
     setUp();
 }
 
@@ -122,8 +142,60 @@ ResultPtr PgConnection::run(const QByteArray &sql, int parameterCount, const cha
                             const int *lengths, const int *formats, const unsigned int *types)
 {
     ensureOpen();
-    return checked(ResultPtr(PQexecParams(m_conn, sql.constData(), parameterCount, types,
-                                          values, lengths, formats, 0)));
+    const QByteArray name = preparedName(sql, parameterCount, types);
+    if (name.isEmpty()) {
+        return checked(ResultPtr(PQexecParams(m_conn, sql.constData(), parameterCount, types,
+                                              values, lengths, formats, 0)));
+    }
+    ResultPtr result(
+        PQexecPrepared(m_conn, name.constData(), parameterCount, values, lengths, formats, 0));
+    const char *state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    // A table changed under the prepared text (a newer schema installed while
+    // the program runs): prepared again, and run again where no transaction
+    // was lost with the failure.
+    if (state && qstrcmp(state, "0A000") == 0) {
+        forgetPrepared();
+        if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+            return run(sql, parameterCount, values, lengths, formats, types);
+    }
+    return checked(std::move(result));
+}
+
+// A text run a second time is prepared, so the server plans it once and not
+// at every refresh of a view.
+QByteArray PgConnection::preparedName(const QByteArray &sql, int parameterCount,
+                                      const unsigned int *types)
+{
+    // A failed transaction refuses the preparation; the statement's own
+    // failure says more.
+    if (!plansRows(sql) || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+        return {};
+    QByteArray key = sql;
+    key.append('\0');
+    if (types && parameterCount > 0)
+        key.append(reinterpret_cast<const char *>(types),
+                   qsizetype(parameterCount) * qsizetype(sizeof(unsigned int)));
+    const auto it = m_prepared.constFind(key);
+    if (it == m_prepared.constEnd()) {
+        if (m_prepared.size() >= kMaxPreparedTexts)
+            forgetPrepared();
+        m_prepared.insert(key, QByteArray());
+        return {};
+    }
+    if (!it->isEmpty())
+        return *it;
+    const QByteArray name = "jl_" + QByteArray::number(++m_preparedNames);
+    checked(ResultPtr(PQprepare(m_conn, name.constData(), sql.constData(), parameterCount, types)));
+    m_prepared.insert(key, name);
+    return name;
+}
+
+void PgConnection::forgetPrepared()
+{
+    m_prepared.clear();
+    // Not transactional, so also inside a transaction.
+    if (PQtransactionStatus(m_conn) != PQTRANS_INERROR)
+        checked(ResultPtr(PQexec(m_conn, "DEALLOCATE ALL")));
 }
 
 ResultPtr PgConnection::checked(ResultPtr result)

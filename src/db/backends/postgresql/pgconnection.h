@@ -89,6 +89,9 @@ private:
     // The result of a success; throws EEngineError for a failure.
     ResultPtr checked(ResultPtr result);
     [[noreturn]] void failConnection(int code);
+    // The name the text is prepared under; empty to run it unprepared.
+    QByteArray preparedName(const QByteArray &sql, int parameterCount, const unsigned int *types);
+    void forgetPrepared();
 
     ConnectionParameters m_parameters;
     SessionSettings m_settings;
@@ -96,6 +99,10 @@ private:
     int m_lastErrorCode = 0;
     int m_reopenings = 0;
     QHash<QString, std::shared_ptr<const NumberedStatement>> m_numbered;
+    // Text and parameter types to the name it is prepared under (empty
+    // while it was run once only).
+    QHash<QByteArray, QByteArray> m_prepared;
+    int m_preparedNames = 0;
 };
 
 } // namespace jl::pg

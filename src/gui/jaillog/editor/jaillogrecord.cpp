@@ -12,6 +12,7 @@
 #include "db/errors.h"
 #include "db/routines/datasetroutines.h"
 #include "db/waitcursor.h"
+#include "gui/reports/reportpreview.h"
 #include "gui/audio/audiodevice.h"
 #include "gui/audio/noteplayer.h"
 #include "gui/audio/noterecorder.h"
@@ -993,7 +994,12 @@ void TfrmJailLogRecord::actPrintExecute()
         return;
     const bool showInmates = userInteraction().confirm(
         QStringLiteral("Do you want to show the inmates on this report?"));
-    TJailLogReportContext context(m_jailLog, *m_services.mastCfg, m_services.reportOutput);
+    ReportOutputFactory output = m_services.reportOutput;
+    if (!output)
+        output = [this] {
+            return std::make_unique<PreviewReportOutput>(this);
+        };
+    TJailLogReportContext context(m_jailLog, *m_services.mastCfg, output);
     TfrmJailLogReports reports(context);
     reports.DisplaySingleRecordLogReport(m_jailLog.xsSelectedJailLogNo, showInmates);
 }

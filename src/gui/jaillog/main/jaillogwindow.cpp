@@ -28,6 +28,7 @@
 #include "db/routines/datasetroutines.h"
 #include "db/routines/stringroutines.h"
 #include "gui/access/accesspasswordchecks.h"
+#include "gui/reports/reportpreview.h"
 #include "gui/access/dialogloginprompts.h"
 #include "gui/grid/gridpresentation.h"
 #include "gui/grid/gridsorter.h"
@@ -152,6 +153,10 @@ TfrmJailLog::TfrmJailLog(TJailLogModules modules, TfrmJailLogServices services,
 {
     setWindowTitle(kCaption);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
+    if (!m_services.reportOutput)
+        m_services.reportOutput = [this] {
+            return std::make_unique<PreviewReportOutput>(this);
+        };
     m_reports = std::make_unique<TJailLogReportContext>(
         m_modules.jailLog, m_modules.mastCfg, m_services.reportOutput,
         [this] { return clockNow(); });
