@@ -213,6 +213,37 @@ QString PostgresDdl::createIndex(int tableIndex, int indexIndex) const
     return sql;
 }
 
+QStringList PostgresDdl::createStatistics(int tableIndex) const
+{
+    const Table &table = m_schema.tables.at(tableIndex);
+    QStringList columns;
+    for (const Index &index : table.indexes) {
+        if (index.where.isEmpty())
+            continue;
+        for (const Column &column : table.columns) {
+            const QRegularExpression word(
+                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(column.name)),
+                QRegularExpression::CaseInsensitiveOption);
+            if (column.type == ColumnType::Text && index.where.contains(word)
+                && !columns.contains(column.name))
+                columns << column.name;
+        }
+    }
+    QStringList statements;
+    for (const QString &column : columns) {
+        const QString statistics = name(QStringLiteral("st_%1_%2").arg(table.name, column));
+        // Statistics on one expression came with server version 14.
+        statements << QStringLiteral(
+                          "DO $jl$ BEGIN IF current_setting('server_version_num')::int >= 140000 "
+                          "THEN EXECUTE %1; END IF; END $jl$")
+                          .arg(quotedLiteral(
+                              QStringLiteral("CREATE STATISTICS IF NOT EXISTS %1 "
+                                             "ON %2 FROM %3")
+                                  .arg(statistics, folded(name(column)), name(table.name))));
+    }
+    return statements;
+}
+
 QString PostgresDdl::createView(int viewIndex) const
 {
     const View &view = m_schema.views.at(viewIndex);
@@ -410,6 +441,8 @@ void createOrMigrateSchema(AdminConnection &conn, const Schema &schema,
         for (int i = 0; i < int(table.indexes.size()); ++i)
             runner.ensure(catalogue, "INDEX", ddl.name(table.indexes.at(i).name),
                           ddl.createIndex(t, i));
+        for (const QString &statistics : ddl.createStatistics(t))
+            runner.exec(statistics);
     }
     for (int v = 0; v < int(schema.views.size()); ++v)
         runner.ensure(catalogue, "VIEW", ddl.name(schema.views.at(v).name), ddl.createView(v));

@@ -58,6 +58,10 @@ public:
     QString createKeyIndex(int tableIndex) const;
     QString createIndex(int tableIndex, int indexIndex) const;
     QString createView(int viewIndex) const;
+    // Statistics on the folded form of the text columns that partial indexes
+    // test: the server never reads a partial index's statistics, so without
+    // them it takes the empty watch key of nearly every entry for a rarity.
+    QStringList createStatistics(int tableIndex) const;
 
 private:
     QString indexTerm(int tableIndex, const QString &entry) const;

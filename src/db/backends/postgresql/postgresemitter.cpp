@@ -326,7 +326,7 @@ void PostgresEmitter::leaveGroup()
 void PostgresEmitter::finishSequence(std::vector<Node> &seq, const Sequence &s)
 {
     convertConcatenation(seq);
-    m_planner.tune(seq, s.afterWhere);
+    m_planner.tune(seq, s.afterWhere, s.topLevel);
     convertDateArithmetic(seq);
     convertLike(seq);
     convertTextComparisons(seq);

@@ -46,9 +46,11 @@ void PostgresPlanner::enterGroup(std::vector<Node> &seq, size_t group, bool afte
     TsqlPlannerBase::enterGroup(seq, group, afterWhere);
 }
 
-void PostgresPlanner::tune(std::vector<Node> &seq, bool afterWhere)
+void PostgresPlanner::tune(std::vector<Node> &seq, bool afterWhere, bool topLevel)
 {
     const Frame frame = leaveSequence();
+    if (frame.windowed && topLevel)
+        sortWindowRows(seq);
     if (frame.windowed && afterWhere)
         testMembershipPerRow(seq);
     if (frame.top && afterWhere)
@@ -60,6 +62,60 @@ void PostgresPlanner::finishStatement(std::vector<Node> &seq)
     if (m_hashed)
         findKeysFirst(seq);
     m_hashed = false;
+}
+
+// "ORDER BY col" of a statement that keeps a recent window: the window's
+// rows are few, read through the window's index and sorted. The server,
+// which cannot tell how few (the window's dates are those of the entries of
+// one log among those of every log), may walk the whole dorm in the order's
+// index instead, looking for rows a LIMIT will never cut. A term the index
+// does not hold leaves it only the window's index.
+void PostgresPlanner::sortWindowRows(std::vector<Node> &seq) const
+{
+    long order = -1;
+    for (long i = 0; i < long(seq.size()); ++i) {
+        if (isWord(seq[size_t(i)], QLatin1String("ORDER"))) {
+            const long by = nextSig(seq, i);
+            if (by >= 0 && isWord(seq[size_t(by)], QLatin1String("BY")))
+                order = by;
+        }
+    }
+    if (order < 0)
+        return;
+    for (long term = nextSig(seq, order); term >= 0;) {
+        long end = term;
+        while (end >= 0
+               && !(seq[size_t(end)].kind == Node::Tok && seq[size_t(end)].tok == TokenKind::Comma))
+            end = nextSig(seq, end);
+        const Node &first = seq[size_t(term)];
+        long after = nextSig(seq, term);
+        if (after >= 0
+            && (isWord(seq[size_t(after)], QLatin1String("ASC"))
+                || isWord(seq[size_t(after)], QLatin1String("DESC"))))
+            after = nextSig(seq, after);
+        if (first.kind == Node::Name && first.kw == 0 && first.text.isNull() && after == end) {
+            QString keep;
+            switch (m_types.typeOfColumn(first)) {
+            case ValueType::DateTime:
+                keep = QStringLiteral(" + interval '0 s'");
+                break;
+            case ValueType::Number:
+                keep = QStringLiteral(" + 0");
+                break;
+            case ValueType::Text:
+                keep = QStringLiteral(" || ''");
+                break;
+            case ValueType::Unknown:
+                break;
+            }
+            if (!keep.isEmpty()) {
+                seq.insert(seq.begin() + term + 1, rawNode(keep));
+                if (end >= 0)
+                    ++end;
+            }
+        }
+        term = end >= 0 ? nextSig(seq, end) : -1;
+    }
 }
 
 // "col IN (SELECT c FROM ...)" under a recent window: the server would build

@@ -24,14 +24,16 @@ public:
     // Before the group's content is rewritten.
     void enterGroup(std::vector<Node> &seq, size_t group, bool afterWhere);
     // Before the text comparisons are written: the sequence's membership
-    // tests. afterWhere tells whether its conditions follow a WHERE.
-    void tune(std::vector<Node> &seq, bool afterWhere);
+    // tests and order. afterWhere tells whether its conditions follow a
+    // WHERE; topLevel whether it is the statement itself.
+    void tune(std::vector<Node> &seq, bool afterWhere, bool topLevel);
     // The statement, complete with its LIMIT: its rows found first by their
     // key alone where a membership test was hashed.
     void finishStatement(std::vector<Node> &seq);
 
 private:
     void testMembershipPerRow(std::vector<Node> &seq) const;
+    void sortWindowRows(std::vector<Node> &seq) const;
     void hashOneLetterMembership(std::vector<Node> &seq);
     bool findKeysFirst(std::vector<Node> &seq) const;
 
