@@ -408,10 +408,10 @@ ReportBand pageFooter(const Data &d)
 void addInmateLine(ReportBand &band, qreal y, ReportText bookNo, ReportText name, ReportText status)
 {
     const qreal x = 20;
-    addLabelValue(band, x, y, 122, QStringLiteral("Booking No/Inmate Name:"), 70,
+    addLabelValue(band, x, y, 122, QStringLiteral("Booking No/Inmate Name:"), 112,
                   std::move(bookNo));
     band.elements.append(
-        ReportElement::field(QRectF(x + 210, y, 240, kRow), std::move(name), kValue));
+        ReportElement::field(QRectF(x + 238, y, 212, kRow), std::move(name), kValue));
     band.elements.append(ReportElement::checkBox(QRectF(x + 454, y, 10, kRow), {}));
     band.elements.append(
         ReportElement::field(QRectF(x + 470, y, 60, kRow), std::move(status), kValue));
@@ -465,13 +465,13 @@ ReportBand entryBlock(const Data &d, const LayoutSpec &spec)
     addLabelValue(band, 380, y, 40, QStringLiteral("Officer:"), 146, fieldText("OFFICER"));
     y += kRow;
     if (occ) {
-        addLabelValue(band, 0, y, 84, QStringLiteral("Entry Date/Time:"), 110,
+        addLabelValue(band, 0, y, 84, QStringLiteral("Entry Date/Time:"), 148,
                       [data](const ReportScope &s) {
                           return data->shortDateTime(dateOf(s.value(QStringLiteral("DATE"))),
                                                      timeOf(s.value(QStringLiteral("TIME"))));
                       });
     } else {
-        addLabelValue(band, 0, y, 112, QStringLiteral("Occurrence Date/Time:"), 100,
+        addLabelValue(band, 0, y, 112, QStringLiteral("Occurrence Date/Time:"), 122,
                       [data](const ReportScope &s) {
                           const QVariant v = s.value(QStringLiteral("OccurrenceDateTime"));
                           return data->shortDateTime(dateOf(v), timeOf(v));

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
+#include <QGuiApplication>
 #include <QPrinter>
+#include <QScreen>
 #include <QProgressDialog>
 
 PreviewReportOutput::PreviewReportOutput(QWidget *parent)
@@ -72,6 +74,10 @@ void PreviewReportOutput::present()
     dialog.setWindowTitle(QObject::tr("Print Preview"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
                      [this](QPrinter *p) { paintRequested(p); });
+    // The whole screen also where no window manager maximises it.
+    const QWidget *anchor = m_parent ? m_parent->window() : nullptr;
+    if (const QScreen *screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen())
+        dialog.setGeometry(screen->availableGeometry());
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     if (m_beforeShow)
         m_beforeShow(dialog);
