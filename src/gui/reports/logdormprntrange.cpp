@@ -158,6 +158,33 @@ void StoreReportRange(TdtmJailLog &jailLog, const TReportRangeBoxes &range,
 
 // --- the dialog -------------------------------------------------------------------
 
+TReportDormPanel addReportDormPanel(QWidget *dialog, QBoxLayout *column)
+{
+    auto *panel = new QGroupBox(QStringLiteral("Dorm"), dialog);
+    auto *row = new QHBoxLayout(panel);
+    TReportDormPanel dorm{panel, new QComboBox(panel), new QComboBox(panel)};
+    row->addWidget(dorm.start);
+    row->addWidget(toLabel(panel));
+    row->addWidget(dorm.end);
+    column->addWidget(panel);
+    return dorm;
+}
+
+std::pair<QPushButton *, QPushButton *> addOkCancel(QDialog *dialog, QBoxLayout *column)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("&Ok"), dialog);
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), dialog);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    column->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {ok, cancel};
+}
+
 TfrmLogDormPrntRange::TfrmLogDormPrntRange(TdtmJailLog &jailLog, QWidget *parent,
                                            std::function<QDate()> today)
     : TVekThemeForm(parent)
@@ -181,26 +208,11 @@ TfrmLogDormPrntRange::TfrmLogDormPrntRange(TdtmJailLog &jailLog, QWidget *parent
     timeRow->addWidget(range->timeEnd);
     column->addWidget(times);
 
-    auto *dorm = new QGroupBox(QStringLiteral("Dorm"), this);
-    pnlDorm = dorm;
-    auto *dormRow = new QHBoxLayout(dorm);
-    cbDormStart = new QComboBox(dorm);
-    cbDormEnd = new QComboBox(dorm);
-    dormRow->addWidget(cbDormStart);
-    dormRow->addWidget(toLabel(dorm));
-    dormRow->addWidget(cbDormEnd);
-    column->addWidget(dorm);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("&Ok"), this);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    column->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, &TfrmLogDormPrntRange::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmLogDormPrntRange::reject);
+    const TReportDormPanel dorm = addReportDormPanel(this, column);
+    pnlDorm = dorm.panel;
+    cbDormStart = dorm.start;
+    cbDormEnd = dorm.end;
+    std::tie(btnOk, btnCancel) = addOkCancel(this, column);
 
     adjustSize();
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));

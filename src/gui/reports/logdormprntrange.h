@@ -7,6 +7,10 @@
 #include <QTime>
 
 #include <functional>
+#include <utility>
+
+class QBoxLayout;
+class QDialog;
 
 class QComboBox;
 class QLineEdit;
@@ -46,6 +50,17 @@ public:
 private:
     QTime m_endTime; // the milliseconds the box does not show
 };
+
+// The dorm panel of a range dialog: two lists joined by "to".
+struct TReportDormPanel
+{
+    QWidget *panel = nullptr;
+    QComboBox *start = nullptr;
+    QComboBox *end = nullptr;
+};
+TReportDormPanel addReportDormPanel(QWidget *dialog, QBoxLayout *column);
+// "&Ok" (the default button, and Enter) and "&Cancel" under the column.
+std::pair<QPushButton *, QPushButton *> addOkCancel(QDialog *dialog, QBoxLayout *column);
 
 // Fills both dorm lists with the dorms of the facility's log entries;
 // answers false when there are none.

@@ -43,26 +43,11 @@ TfrmWatchLogRpt::TfrmWatchLogRpt(TJailLogReportContext &context, QWidget *parent
     connect(chkAllDates, &QCheckBox::toggled, this,
             [this](bool all) { range->setEnabled(!all); });
 
-    auto *dorm = new QGroupBox(QStringLiteral("Dorm"), this);
-    pnlDorm = dorm;
-    auto *dormRow = new QHBoxLayout(dorm);
-    cbDormStart = new QComboBox(dorm);
-    cbDormEnd = new QComboBox(dorm);
-    dormRow->addWidget(cbDormStart);
-    dormRow->addWidget(new QLabel(QStringLiteral("to"), dorm));
-    dormRow->addWidget(cbDormEnd);
-    column->addWidget(dorm);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOk = new QPushButton(QStringLiteral("&Ok"), this);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    column->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, &TfrmWatchLogRpt::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmWatchLogRpt::reject);
+    const TReportDormPanel dorm = addReportDormPanel(this, column);
+    pnlDorm = dorm.panel;
+    cbDormStart = dorm.start;
+    cbDormEnd = dorm.end;
+    std::tie(btnOk, btnCancel) = addOkCancel(this, column);
 
     adjustSize();
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
