@@ -14,6 +14,24 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// The offscreen platform warns that a session has no runtime folder, which a
+// scheduled job never has and the pages never need: its stderr is for the
+// report's own messages.
+void quietRuntimeFolder(QtMsgType type, const QMessageLogContext &context,
+                        const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: "))
+        && message.contains(QLatin1String("XDG_RUNTIME_DIR")))
+        return;
+    qtDefaultHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     jl::platform::readTimeZoneOnce();
@@ -24,6 +42,7 @@ int main(int argc, char *argv[])
     if (jaillogdb::isReportCommand(argc, argv)) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        qtDefaultHandler = qInstallMessageHandler(quietRuntimeFolder);
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
