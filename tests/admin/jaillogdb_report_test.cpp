@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -278,6 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "TST-BRAVO", "LINKED", "Zebra charlie"},
                {},
                "Print Jail Log Report By Date With Linked Inmates"},
+        Golden{"ByInmateOneDorm",
+               "activity",
+               {"--dorm", "A-POD", "--order", "inmate"},
+               {"Jail Log Report By Inmate JailLog No", "For Dorm:", "A-POD", "TST-ALPHA",
+                "Zebra alpha", "TST-BRAVO", "Zebra bravo", "TST-CHARLIE"},
+               {"Zebra delta", "Zebra supervisor"},
+               // The layout's own title: the event names none.
+               "Print"},
         Golden{"Supervisor",
                "supervisor",
                {"--dorm", "A-POD"},
