@@ -162,7 +162,7 @@ bool TInmateReports::Print(TInmateReportKind kind, bool supervisor, TLogReportPr
     WaitCursor hourglass;
     bool shown = false;
     try {
-        const TReportRange range = readReportRange(data);
+        const TReportRange range = m_context.reportRange();
         LogReportRun run = m_context.newRun();
         run.layout = definition.layout;
         if (supervisor)

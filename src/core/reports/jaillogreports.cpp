@@ -117,6 +117,11 @@ TJailLogReportContext::TJailLogReportContext(TdtmJailLog &jailLog, TdtmMastCfg &
     , m_now(std::move(now))
 {}
 
+TReportRange TJailLogReportContext::reportRange() const
+{
+    return m_range ? *m_range : readReportRange(m_jailLog);
+}
+
 QString TJailLogReportContext::agencyName()
 {
     if (!m_agencyRead) {
@@ -262,7 +267,7 @@ bool TfrmJailLogReports::DisplayLogReport(TLogReportSort reportSorting, bool sho
         run.layout = controls.layout;
         run.title = title;
         run.showInmates = showInmates;
-        const TReportRange range = readReportRange(data);
+        const TReportRange range = m_context.reportRange();
         run.dateStart = range.start.date();
         run.timeStart = range.start.time();
         run.dateEnd = range.end.date();

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TdtmJailLog;
 class TdtmMastCfg;
@@ -42,6 +43,11 @@ public:
     TdtmJailLog &jailLog() const { return m_jailLog; }
     TdtmMastCfg &mastCfg() const { return m_mastCfg; }
 
+    // The range of the next reports: the one set here, else what the range
+    // dialog left in the data module (readReportRange).
+    void setRange(const TReportRange &range) { m_range = range; }
+    TReportRange reportRange() const;
+
     // Agency name (read once) and logo, user, print time and formats.
     LogReportRun newRun();
     QString agencyName();
@@ -59,6 +65,7 @@ private:
     TdtmMastCfg &m_mastCfg;
     ReportOutputFactory m_output;
     std::function<QDateTime()> m_now;
+    std::optional<TReportRange> m_range;
     QString FAgencyName;
     bool m_agencyRead = false;
 };

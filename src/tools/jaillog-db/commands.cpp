@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "reportcommand.h"
 #include "sqlcommand.h"
 #include "usercommands.h"
 
@@ -63,6 +64,15 @@ const char kUsage[] =
     "  login DIR USERNAME       Try a login as a workstation does (password from standard\n"
     "                           input); exit status 0 only when it succeeds.\n"
     "  help                     Show this text (also --help, -h).\n";
+
+// The usage with the report command's options.
+QString usageText()
+{
+    QString text = QString::fromLatin1(kUsage);
+    const qsizetype help = text.indexOf(QLatin1String("  help "));
+    text.insert(help, QString::fromLatin1(kReportUsage));
+    return text;
+}
 
 // A command line that does not make sense: the usage follows the message.
 class UsageFailure : public std::exception
@@ -301,7 +311,7 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QStringList rest = arguments.mid(1);
     if (command == QLatin1String("help") || command == QLatin1String("--help")
         || command == QLatin1String("-h")) {
-        out << kUsage;
+        out << usageText();
         return Success;
     }
     if (command == QLatin1String("init"))
@@ -323,6 +333,8 @@ int dispatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return usersCommand(rest, out, err);
         if (command == QLatin1String("login"))
             return loginCommand(rest, passwordFromStdin, out, err);
+        if (command == QLatin1String("report"))
+            return reportCommand(rest, out, err);
     } catch (const std::invalid_argument &e) {
         throw UsageFailure(QString::fromStdString(e.what()));
     }
@@ -336,7 +348,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     try {
         return dispatch(arguments, out, err);
     } catch (const UsageFailure &e) {
-        err << "jaillog-db: " << e.message() << "\n\n" << kUsage;
+        err << "jaillog-db: " << e.message() << "\n\n" << usageText();
         return UsageError;
     } catch (const EQvError &e) {
         err << "jaillog-db: " << e.message() << '\n';
