@@ -198,6 +198,23 @@ TEST_P(InmateReport, CancelledLayoutWritesNoEventAndFailureShowsItsTag)
     EXPECT_TRUE(printNotes().isEmpty());
 }
 
+// A dorm whose only linked entry is a watch check: its link counts on the
+// occurrence basis alone, and its entry never prints.
+TEST_P(InmateReport, WatchChecksLinksCountOnTheOccurrenceBasisOnly)
+{
+    addEntry(TestEntry("W-1")
+                 .ago(4)
+                 .in(QStringLiteral("MAIN"), QStringLiteral("W-POD"))
+                 .watch(QStringLiteral("SOME-WATCH")));
+    link(QStringLiteral("W-1"), booking);
+    data().Session().setDorm(QStringLiteral("W-POD"), QStringLiteral("W-POD"));
+    setRange(ago(60), kJailNow, QStringLiteral("W-POD"), QStringLiteral("W-POD"));
+    EXPECT_FALSE(print(Kind::LinksByBookNo, false, Basis::psEntryDate));
+    EXPECT_FALSE(print(Kind::LinksByBookNo, false, Basis::psOccurrenceDate));
+    EXPECT_EQ(messages(), (QStringList{kNoLinks, kNoEntries}));
+    EXPECT_TRUE(printNotes().isEmpty());
+}
+
 TEST_P(InmateReport, QuotesInCodesStayValues)
 {
     addEntry(TestEntry("Q-1").ago(4).in("O'NEIL", "B'POD"));
@@ -290,17 +307,31 @@ TEST_P(WatchReport, SelectedWatchWithAllDatesPrintsWholeWatchEvenComplete)
 
     // The event names the watch, the user and the module.
     auto q = data().dbJail().CreateDataSet();
-    q->setSQLText(QStringLiteral("SELECT KEY1, KEY3, USER_ID, NOTE1, NOTE2 FROM JAILTRANSLOG "
-                                 "WHERE EVENT = 17 AND EVENT_TABLE = 'JBWatchLog'"));
+    q->setSQLText(QStringLiteral("SELECT KEY1, KEY3, USER_ID, USER_KEY, NOTE1, NOTE2 FROM "
+                                 "JAILTRANSLOG WHERE EVENT = 17 AND EVENT_TABLE = 'JBWatchLog'"));
     q->open();
     ASSERT_EQ(q->recordCount(), 1);
     EXPECT_TRUE(q->fieldByName(QStringLiteral("KEY1")).asString().isEmpty());
     EXPECT_EQ(q->fieldByName(QStringLiteral("KEY3")).asString(), watchKey);
     EXPECT_EQ(q->fieldByName(QStringLiteral("USER_ID")).asString(), QStringLiteral("MWHITFIELD"));
+    EXPECT_FALSE(q->fieldByName(QStringLiteral("USER_KEY")).asString().isEmpty());
+    EXPECT_EQ(q->fieldByName(QStringLiteral("USER_KEY")).asString(),
+              data().LoginPerNo(QStringLiteral("MWHITFIELD")));
     EXPECT_EQ(q->fieldByName(QStringLiteral("NOTE1")).asString(),
               QStringLiteral("Jail Reports Module"));
     EXPECT_EQ(q->fieldByName(QStringLiteral("NOTE2")).asString(),
               QStringLiteral("Watch Log Report"));
+}
+
+// The cell and dorm joins are inner joins: no cell, no report.
+TEST_P(WatchReport, InmateWithoutACellIsNeverPrinted)
+{
+    exec(QStringLiteral("UPDATE JailBook SET CellKey = NULL WHERE BookNo = :B"),
+         {{"B", watchBooking}});
+    EXPECT_EQ(print(request(watchKey)), TWatchLogReport::Outcome::Empty);
+    EXPECT_TRUE(output.prepared.isEmpty());
+    if (print(request()) == TWatchLogReport::Outcome::Shown)
+        EXPECT_FALSE(watchKeys(output.prepared.first()).contains(watchKey));
 }
 
 TEST_P(WatchReport, DormPrintsOnlyOpenWatches)

@@ -201,6 +201,10 @@ TEST_F(ReportMenu, WatchCommandsPrintTheSelectedWatchOrTheDorms)
     w.UpdateActions();
     ASSERT_TRUE(w.actPrintWatch->isEnabled()) << "the demo dorm has open watches";
     ASSERT_TRUE(w.actPrintAllWatches->isEnabled());
+    // The dorm's name is in the report menu's caption, not in the pop-up's.
+    EXPECT_EQ(w.miDormWatchLogs->text(), QStringLiteral("Dorm [ 'A-POD' ] Watch Logs"));
+    EXPECT_EQ(w.actPrintAllWatches->text(), QStringLiteral("Print Dorm Watch Logs"));
+    EXPECT_TRUE(w.miDormWatchLogs->isEnabled());
     const QString selected =
         jailLog->qryJBWatchLog().fieldByName(QStringLiteral("UniqueKey")).asString();
 

@@ -33,14 +33,17 @@ QString between(const TReportRange &range)
            + isoLiteral(range.end);
 }
 
-// The non-watch entries of the current dorm in the chosen log. Watch entries
-// never reach these reports, whatever the time basis.
-QString dormEntries(bool supervisor)
+// The entries of the current dorm in the chosen log whose links the report
+// lists: on the entry basis those of the log alone, on the occurrence basis
+// the watch checks' too (their entries never print, only their links).
+QString dormEntries(bool supervisor, TLogReportPrimarySort basis)
 {
-    return QStringLiteral("SELECT jl.JAILLOGNO FROM JBLOG jl (READUNCOMMITTED) WHERE "
-                          "jl.FACICODE = :FACICODE AND jl.DOORMSCODE = :DOORMSCODE")
-           + logCondition(QStringLiteral("jl"), supervisor)
-           + QStringLiteral("AND jl.WatchLogFKey = ''");
+    QString sql = QStringLiteral("SELECT jl.JAILLOGNO FROM JBLOG jl (READUNCOMMITTED) WHERE "
+                                 "jl.FACICODE = :FACICODE AND jl.DOORMSCODE = :DOORMSCODE")
+                  + logCondition(QStringLiteral("jl"), supervisor);
+    if (basis == TLogReportPrimarySort::psEntryDate)
+        sql += QStringLiteral("AND jl.WatchLogFKey = ''");
+    return sql;
 }
 
 } // namespace
@@ -86,19 +89,19 @@ TInmateReports::TInmateReports(TJailLogReportContext &context)
     : m_context(context)
 {}
 
-QString TInmateReports::LinksStatement(bool supervisor)
+QString TInmateReports::LinksStatement(bool supervisor, TLogReportPrimarySort basis)
 {
     return QStringLiteral("SELECT jr.BOOKNO, jr.MNINO, jr.JAILOGNO FROM JL_JB_XREF jr "
                           "(READUNCOMMITTED) WHERE jr.JAILOGNO IN (")
-           + dormEntries(supervisor) + QStringLiteral(") ORDER BY jr.BOOKNO, jr.JAILOGNO");
+           + dormEntries(supervisor, basis) + QStringLiteral(") ORDER BY jr.BOOKNO, jr.JAILOGNO");
 }
 
 // Only the bookings the dorm's links name: the layout prints no others.
-QString TInmateReports::LinkedInmatesStatement(bool supervisor)
+QString TInmateReports::LinkedInmatesStatement(bool supervisor, TLogReportPrimarySort basis)
 {
     const QString linked = QStringLiteral("BOOKNO IN (SELECT jr.BOOKNO FROM JL_JB_XREF jr "
                                           "(READUNCOMMITTED) WHERE jr.JAILOGNO IN (")
-                           + dormEntries(supervisor) + QStringLiteral("))");
+                           + dormEntries(supervisor, basis) + QStringLiteral("))");
     return QStringLiteral("SELECT j.BOOKNO, j.TVRAID, j.LNAME, j.FNAME, j.MNAME, j.TITLE, "
                           "j.NAMERELEAS FROM JAILBOOK j (READUNCOMMITTED) WHERE j.")
            + linked
@@ -194,13 +197,13 @@ bool TInmateReports::printLinks(LogReportRun &run, bool supervisor,
         {QStringLiteral("FACICODE"), data.Session().xsFACILITYCODE().trimmed()},
         {QStringLiteral("DOORMSCODE"), data.Session().xsDOORMSCODE().trimmed()},
     };
-    TJailLogReportContext::openQuery(data.qryGeneric(), LinksStatement(supervisor), params);
+    TJailLogReportContext::openQuery(data.qryGeneric(), LinksStatement(supervisor, basis), params);
     run.links = ReportTable::fromDataSet(data.qryGeneric());
     if (run.links.isEmpty()) {
         userInteraction().information(kNoLinks);
         return false;
     }
-    TJailLogReportContext::openQuery(data.qryGeneric2(), LinkedInmatesStatement(supervisor),
+    TJailLogReportContext::openQuery(data.qryGeneric2(), LinkedInmatesStatement(supervisor, basis),
                                      params);
     run.inmates = ReportTable::fromDataSet(data.qryGeneric2());
     if (run.inmates.isEmpty()) {

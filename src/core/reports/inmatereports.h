@@ -38,8 +38,8 @@ public:
 
     // Statements, for the parameters FACICODE and DOORMSCODE (links report)
     // or FACICODE, lowDormsCode and highDormsCode (inmate-entry reports).
-    static QString LinksStatement(bool supervisor);
-    static QString LinkedInmatesStatement(bool supervisor);
+    static QString LinksStatement(bool supervisor, TLogReportPrimarySort basis);
+    static QString LinkedInmatesStatement(bool supervisor, TLogReportPrimarySort basis);
     static QString LinkedEntriesStatement(bool supervisor, TLogReportPrimarySort basis,
                                           const TReportRange &range);
     static QString InmateEntriesStatement(TInmateReportKind kind, bool supervisor,

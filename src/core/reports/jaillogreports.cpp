@@ -134,6 +134,8 @@ QString TJailLogReportContext::agencyName()
 LogReportRun TJailLogReportContext::newRun()
 {
     LogReportRun run;
+    // Each request reads the agency's name afresh, as a new report would.
+    m_agencyRead = false;
     run.agencyName = agencyName();
     run.agencyLogo = m_mastCfg.GetLogoAsJpeg();
     run.facility = m_jailLog.Session().xsFACILITYDESC();

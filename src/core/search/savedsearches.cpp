@@ -169,7 +169,10 @@ int TSavedSearchList::Save(const QString &searchState, const QString &searchSumm
 TSavedSearchList::RenameResult TSavedSearchList::Rename(const QString &uniqueKey,
                                                         const QString &newName)
 {
-    const QString name = notNull(newName.trimmed());
+    // As stored: the store keeps and compares text without trailing blanks.
+    QString name = notNull(newName);
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
     const int index = IndexOfKey(uniqueKey);
     const int namesake = IndexOfCaption(name);
     if (namesake >= 0 && namesake != index)

@@ -481,7 +481,13 @@ void TfrmJailLog::buildMenus()
     addReportLeaves(mnuReports->addMenu(QStringLiteral("Activity Logs")), false);
     QMenu *watches = mnuReports->addMenu(QStringLiteral("Watch Logs"));
     watches->addAction(actPrintWatch);
-    watches->addAction(actPrintAllWatches);
+    // An item of its own: the dorm's name goes into this caption only, not
+    // into the watch list's pop-up.
+    miDormWatchLogs = watches->addAction(actPrintAllWatches->text());
+    miDormWatchLogs->setEnabled(actPrintAllWatches->isEnabled());
+    connect(miDormWatchLogs, &QAction::triggered, actPrintAllWatches, &QAction::trigger);
+    connect(actPrintAllWatches, &QAction::changed, miDormWatchLogs,
+            [this] { miDormWatchLogs->setEnabled(actPrintAllWatches->isEnabled()); });
     mnuSupervisorReports = mnuReports->addMenu(QStringLiteral("Supervisor Logs"));
     addReportLeaves(mnuSupervisorReports, true);
 
@@ -1332,7 +1338,7 @@ void TfrmJailLog::ShowFacilityAndDorm()
     const QString dorm = QuotedText(data.Session().xsDOORMSCODE());
     for (QMenu *item : std::as_const(mnuForDorm))
         item->setTitle(QStringLiteral("For [ ") + dorm + QStringLiteral(" ] Dorm"));
-    actPrintAllWatches->setText(QStringLiteral("Dorm [ ") + dorm + QStringLiteral(" ] Watch Logs"));
+    miDormWatchLogs->setText(QStringLiteral("Dorm [ ") + dorm + QStringLiteral(" ] Watch Logs"));
 }
 
 void TfrmJailLog::SetSupervisorLogAvailable(bool available)

@@ -233,6 +233,7 @@ public:
     QAction *actReports = nullptr;
     QAction *actPrintWatch = nullptr;
     QAction *actPrintAllWatches = nullptr;
+    QAction *miDormWatchLogs = nullptr; // the report menu's "Dorm [ dorm ] Watch Logs"
     QAction *actViewActivityLog = nullptr;
     QAction *actViewWatchLog = nullptr;
     QAction *actViewSupervisorLog = nullptr;
