@@ -768,7 +768,7 @@ ReportDefinition watchLayout(const LogReportRun &run)
     iy += kRow + 6;
     const std::array<std::pair<qreal, const char *>, 5> heads
         = {std::make_pair(0.0, "Entry Date/Time"), std::make_pair(114.0, "Occurrence Date/Time"),
-           std::make_pair(228.0, "Log Description"), std::make_pair(362.0, "Condition/Attitude"),
+           std::make_pair(228.0, "Log Description"), std::make_pair(342.0, "Condition/Attitude"),
            std::make_pair(476.0, "Officer")};
     for (std::size_t i = 0; i < heads.size(); ++i) {
         const qreal right = i + 1 < heads.size() ? heads[i + 1].first : kWidth;
@@ -800,9 +800,9 @@ ReportDefinition watchLayout(const LogReportRun &run)
     entry.elements.append(
         ReportElement::field(QRectF(114, 3, 110, kRow), moment("OccurrenceDateTime"), kValue));
     entry.elements.append(
-        ReportElement::field(QRectF(228, 3, 130, kRow), fieldText("CodeDesc"), kValue));
+        ReportElement::field(QRectF(228, 3, 110, kRow), fieldText("CodeDesc"), kValue));
     entry.elements.append(
-        ReportElement::field(QRectF(362, 3, 110, kRow), fieldText("ConditionDesc"), kValue));
+        ReportElement::field(QRectF(342, 3, 130, kRow), fieldText("ConditionDesc"), kValue));
     entry.elements.append(
         ReportElement::field(QRectF(476, 3, 100, kRow), fieldText("Officer"), kValue));
     entry.elements.append(

@@ -410,9 +410,10 @@ int runReport(const ReportOptions &options, QTextStream &out, QTextStream &err,
             TInmateReports(context).Print(TInmateReportKind::InmateEntriesByLogNo, supervisor,
                                           options.basis);
         } else {
-            TfrmJailLogReports(context).DisplayLogReport(sortOf(options.order, dorm.has_value()),
-                                                         options.inmates, supervisor,
-                                                         options.basis);
+            // The report by log number always lists the inmates, as from the menu.
+            const TLogReportSort sort = sortOf(options.order, dorm.has_value());
+            const bool inmates = options.inmates || sort == TLogReportSort::sortInmateLogNumber;
+            TfrmJailLogReports(context).DisplayLogReport(sort, inmates, supervisor, options.basis);
         }
     }
     if (!written.done) {
