@@ -119,6 +119,25 @@ void printInstallation(const jl::admin::InstallationPaths &paths, QTextStream &o
         << " jaillog\n";
 }
 
+} // namespace
+
+bool takeOptionValue(const QStringList &arguments, qsizetype &i, QString &argument, QString &value)
+{
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    if (equals >= 0) {
+        value = argument.mid(equals + 1);
+        argument.truncate(equals);
+        return true;
+    }
+    if (i + 1 < arguments.size()) {
+        value = arguments.at(++i);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
 int readCount(const QString &option, const QString &text)
 {
     bool ok = false;
@@ -142,15 +161,8 @@ jl::admin::DemoOptions readDemoOptions(const QStringList &arguments, QString *fo
             continue;
         }
         QString value;
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (equals >= 0) {
-            value = argument.mid(equals + 1);
-            argument.truncate(equals);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments.at(++i);
-        } else {
+        if (!takeOptionValue(arguments, i, argument, value))
             throw UsageFailure(QStringLiteral("%1 needs a value.").arg(argument));
-        }
         if (argument == QLatin1String("--seed")) {
             bool ok = false;
             options.seed = value.toUInt(&ok);

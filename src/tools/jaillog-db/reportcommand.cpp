@@ -1,5 +1,7 @@
 #include "reportcommand.h"
 
+#include "commands.h"
+
 #include "streaminteraction.h"
 
 #include "admin/installation.h"
@@ -139,15 +141,8 @@ ReportOptions readOptions(const QStringList &arguments)
             continue;
         }
         QString value;
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (equals >= 0) {
-            value = argument.mid(equals + 1);
-            argument.truncate(equals);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments.at(++i);
-        } else {
+        if (!takeOptionValue(arguments, i, argument, value))
             usage(QStringLiteral("%1 needs a value.").arg(argument));
-        }
         if (seen.contains(argument))
             usage(QStringLiteral("%1 is given twice.").arg(argument));
         seen << argument;
