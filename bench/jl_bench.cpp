@@ -8,11 +8,13 @@
 #include "enginedirect.h"
 
 #include "admin/installation.h"
+#include "admin/schemabuilder.h"
 #include "core/jaillog/data/jaillogstatements.h"
 #include "core/jaillog/main/logviewfilter.h"
 #include "core/search/jaillogfilterset.h"
 #include "core/search_jaillog_controls.h"
 #include "core/suite/suitemodule.h"
+#include "db/backends/sqlite/sqliteconnection.h"
 #include "db/connection/databasebackend.h"
 #include "db/connection/qvsqldatabase.h"
 #include "db/dataset/qvmsquery.h"
@@ -24,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -77,6 +80,7 @@ struct Jail
         probe->setLoginPrompt(false);
         probe->open();
         location = probe->backend().location();
+        refuseAnOlderSchema();
         // The program's own statements find the officer's place, on any engine.
         const auto first = [&](const QString &tsql, const QVariantHash &params = {}) {
             TQvMSQuery q;
@@ -134,6 +138,24 @@ struct Jail
     std::unique_ptr<TQvConfigInfo> config;
     QString connectionString;
     QString location; // the file or the server, never a password
+
+    // A demo made by an older build lacks the indexes newer statements use;
+    // its figures would measure that, not the program.
+    void refuseAnOlderSchema() const
+    {
+        if (!QFileInfo(location).isFile())
+            return;
+        jl::sqlite::SqliteConnection db(location, jl::sqlite::SqliteConnection::Mode::OpenExisting);
+        const QStringList missing = jl::admin::missingSchemaObjects(db);
+        if (missing.isEmpty())
+            return;
+        std::fprintf(stderr,
+                     "jl_bench: %s lacks %lld objects of the current schema (%s, ...); run "
+                     "jaillog-db migrate %s first.\n",
+                     qPrintable(location), static_cast<long long>(missing.size()),
+                     qPrintable(missing.first()), qPrintable(folder));
+        std::exit(1);
+    }
     QDateTime now;
     ServerClock clock;
     QString facility;
