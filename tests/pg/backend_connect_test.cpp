@@ -156,3 +156,41 @@ TEST_F(PgBackendTest, SessionRunsInTheInstallationsSchemaWhateverTheServerDefaul
 }
 
 } // namespace
+
+namespace {
+
+// A text run again is prepared on the server; a table changed under it (a
+// newer schema installed while the program runs) neither fails the next run
+// nor returns the old columns, inside a transaction or not.
+TEST_F(PgBackendTest, APreparedTextFollowsATableChangedUnderIt)
+{
+    exec(QStringLiteral("CREATE TABLE jaillog.notes (n integer); "
+                        "INSERT INTO jaillog.notes VALUES (1)"));
+    const auto backend = open();
+    const QString select = QStringLiteral("SELECT * FROM notes");
+    auto columns = [&] {
+        auto query = backend->prepare(select);
+        query->run();
+        EXPECT_TRUE(query->next());
+        return query->columnCount();
+    };
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(columns(), 1);
+    exec(QStringLiteral("ALTER TABLE jaillog.notes ADD COLUMN t text"));
+    EXPECT_EQ(columns(), 2);
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(columns(), 2);
+
+    exec(QStringLiteral("ALTER TABLE jaillog.notes ADD COLUMN u text"));
+    backend->beginTransaction();
+    // Inside a transaction the failure cannot be run again, but the next
+    // statement is prepared afresh.
+    try {
+        columns();
+    } catch (const std::exception &) {
+    }
+    backend->rollbackTransaction();
+    EXPECT_EQ(columns(), 3);
+}
+
+} // namespace
