@@ -135,3 +135,73 @@ TEST_F(PgMembership, RewrittenListsFindWhatThePlainListFinds)
 }
 
 } // namespace
+
+namespace {
+
+// A left join on the whole primary key of the joined table probes that key row
+// by row; the rows are those of the join: folded keys match, a key without a
+// row and a null key keep the row with nulls.
+class PgKeyJoin : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_database = std::make_unique<pgtest::ScopedDatabase>();
+        PgSession admin(s_database->conninfo());
+        admin.installSupport();
+        admin.exec(QStringLiteral(
+            "CREATE TABLE jaillog.cfgwatchtype (uniquekey varchar(22), description varchar(30),"
+            "  timeinterval integer);"
+            "CREATE UNIQUE INDEX cfgwatchtype_key ON jaillog.cfgwatchtype "
+            "  ((tsql_ci(uniquekey) COLLATE \"C\") NULLS FIRST);"
+            "CREATE TABLE jaillog.jbwatchlog (uniquekey varchar(22), watchtypefkey varchar(22));"
+            "INSERT INTO jaillog.cfgwatchtype VALUES ('WT1', 'Fifteen', 15), ('wt2', 'Thirty', 30);"
+            "INSERT INTO jaillog.jbwatchlog VALUES ('W1', 'WT1'), ('W2', 'WT2 '), ('W3', 'NOPE'),"
+            "  ('W4', NULL);"
+            "ANALYZE"));
+    }
+    static void TearDownTestSuite() { s_database.reset(); }
+
+    static std::unique_ptr<pgtest::ScopedDatabase> s_database;
+};
+
+std::unique_ptr<pgtest::ScopedDatabase> PgKeyJoin::s_database;
+
+TEST_F(PgKeyJoin, LeftJoinsOnTheKeyProbeItAndKeepEveryRow)
+{
+    const QString all = QStringLiteral("W1 Fifteen|W2 Thirty|W3 |W4 ");
+    const struct
+    {
+        const char *tsql;
+        bool probed;
+        QString rows;
+    } cases[] = {
+        {"SELECT w.UniqueKey, c.Description FROM JBWatchLog w (readuncommitted) LEFT OUTER JOIN "
+         "CfgWatchType c (readuncommitted) ON w.WatchTypeFKey = c.UniqueKey "
+         "ORDER BY w.UniqueKey",
+         true, all},
+        {"SELECT w.UniqueKey, c.Description FROM JBWatchLog w LEFT JOIN CfgWatchType c "
+         "ON c.UniqueKey = w.WatchTypeFKey WHERE w.UniqueKey <> 'W9' ORDER BY w.UniqueKey",
+         true, all},
+        // Another column, or a second condition: left as written.
+        {"SELECT w.UniqueKey, c.Description FROM JBWatchLog w LEFT JOIN CfgWatchType c "
+         "ON w.WatchTypeFKey = c.Description ORDER BY w.UniqueKey",
+         false, QStringLiteral("W1 |W2 |W3 |W4 ")},
+        {"SELECT w.UniqueKey, c.Description FROM JBWatchLog w LEFT JOIN CfgWatchType c "
+         "ON w.WatchTypeFKey = c.UniqueKey AND c.TimeInterval > 20 ORDER BY w.UniqueKey",
+         false, QStringLiteral("W1 |W2 Thirty|W3 |W4 ")},
+    };
+    PgSession session(s_database->conninfo());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tsql);
+        const QString sql = PostgresDialect().translate(QString::fromLatin1(c.tsql));
+        SCOPED_TRACE(sql.toStdString());
+        EXPECT_EQ(sql.contains(QLatin1String("LATERAL")), c.probed);
+        QStringList rows;
+        for (const QVariantList &row : session.query(sql))
+            rows << row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString();
+        EXPECT_EQ(rows.join(QLatin1Char('|')), c.rows);
+    }
+}
+
+} // namespace

@@ -49,6 +49,7 @@ void PostgresPlanner::enterGroup(std::vector<Node> &seq, size_t group, bool afte
 void PostgresPlanner::tune(std::vector<Node> &seq, bool afterWhere, bool topLevel)
 {
     const Frame frame = leaveSequence();
+    probeKeyJoinsPerRow(seq);
     if (frame.windowed && topLevel)
         sortWindowRows(seq);
     if (frame.windowed && afterWhere)
@@ -62,6 +63,75 @@ void PostgresPlanner::finishStatement(std::vector<Node> &seq)
     if (m_hashed)
         findKeysFirst(seq);
     m_hashed = false;
+}
+
+// "LEFT JOIN t x ON x.key = y.col", key the whole primary key of t: at most
+// one row of t per row, found through its key. The server, expecting few rows
+// where a join of correlated keys keeps many, scans t again for every row and
+// folds both keys of every pair; as a lateral subquery (kept one by OFFSET 0)
+// each row probes t's key once.
+void PostgresPlanner::probeKeyJoinsPerRow(std::vector<Node> &seq) const
+{
+    for (long i = 0; i < long(seq.size()); ++i) {
+        if (!isWord(seq[size_t(i)], QLatin1String("LEFT")))
+            continue;
+        long join = nextSig(seq, i);
+        if (join >= 0 && isWord(seq[size_t(join)], QLatin1String("OUTER")))
+            join = nextSig(seq, join);
+        if (join < 0 || !isWord(seq[size_t(join)], QLatin1String("JOIN")))
+            continue;
+        const long tableAt = nextSig(seq, join);
+        long aliasAt = tableAt >= 0 ? nextSig(seq, tableAt) : -1;
+        if (aliasAt >= 0 && isKw(seq[size_t(aliasAt)], Kw::As))
+            aliasAt = nextSig(seq, aliasAt);
+        const long on = aliasAt >= 0 ? nextSig(seq, aliasAt) : -1;
+        const long left = on >= 0 ? nextSig(seq, on) : -1;
+        const long equals = left >= 0 ? nextSig(seq, left) : -1;
+        const long right = equals >= 0 ? nextSig(seq, equals) : -1;
+        if (right < 0 || seq[size_t(tableAt)].kind != Node::Name
+            || seq[size_t(aliasAt)].kind != Node::Name || seq[size_t(aliasAt)].partCount != 1
+            || seq[size_t(aliasAt)].kw != 0 || !isWord(seq[size_t(on)], QLatin1String("ON"))
+            || !isOperator(seq[size_t(equals)], QLatin1String("="))
+            || seq[size_t(left)].kind != Node::Name || seq[size_t(right)].kind != Node::Name)
+            continue;
+        // The condition is that one equality and nothing more.
+        const long after = nextSig(seq, right);
+        if (after >= 0
+            && !(isWord(seq[size_t(after)], QLatin1String("WHERE"))
+                 || isWord(seq[size_t(after)], QLatin1String("LEFT"))
+                 || isWord(seq[size_t(after)], QLatin1String("JOIN"))
+                 || isWord(seq[size_t(after)], QLatin1String("INNER"))
+                 || isWord(seq[size_t(after)], QLatin1String("ORDER"))
+                 || isWord(seq[size_t(after)], QLatin1String("GROUP"))
+                 || (seq[size_t(after)].kind == Node::Tok
+                     && seq[size_t(after)].tok == TokenKind::Semicolon)))
+            continue;
+        const Node &tableNode = seq[size_t(tableAt)];
+        const jl::schema::Table *table
+            = m_catalog.table(partText(tableNode.parts[tableNode.partCount - 1]));
+        if (!table || table->primaryKey.size() != 1)
+            continue;
+        const QString alias = partText(seq[size_t(aliasAt)].parts[0]);
+        auto isKeyOfAlias = [&](const Node &n) {
+            return n.partCount == 2 && partText(n.parts[0]).compare(alias, Qt::CaseInsensitive) == 0
+                   && partText(n.parts[1]).compare(table->primaryKey.first(), Qt::CaseInsensitive)
+                          == 0;
+        };
+        auto namesAlias = [&](const Node &n) {
+            return n.partCount > 1 && partText(n.parts[0]).compare(alias, Qt::CaseInsensitive) == 0;
+        };
+        const Node &l = seq[size_t(left)];
+        const Node &r = seq[size_t(right)];
+        if (!((isKeyOfAlias(l) && !namesAlias(r)) || (isKeyOfAlias(r) && !namesAlias(l))))
+            continue;
+        const QString aliasName = postgresName(seq[size_t(aliasAt)]);
+        seq.insert(seq.begin() + right + 1,
+                   rawNode(QStringLiteral(" OFFSET 0) %1 ON true").arg(aliasName)));
+        seq[size_t(on)].removed = true;
+        seq.insert(seq.begin() + on, rawNode(QStringLiteral(" WHERE ")));
+        seq.insert(seq.begin() + tableAt, rawNode(QStringLiteral("LATERAL (SELECT * FROM ")));
+        i = right + 3;
+    }
 }
 
 // "ORDER BY col" of a statement that keeps a recent window: the window's

@@ -34,6 +34,7 @@ public:
 private:
     void testMembershipPerRow(std::vector<Node> &seq) const;
     void sortWindowRows(std::vector<Node> &seq) const;
+    void probeKeyJoinsPerRow(std::vector<Node> &seq) const;
     void hashOneLetterMembership(std::vector<Node> &seq);
     bool findKeysFirst(std::vector<Node> &seq) const;
 
