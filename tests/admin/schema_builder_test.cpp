@@ -286,9 +286,9 @@ TEST_F(SchemaBuilder, MigratesToANewerDefinition)
 {
     Schema older;
     older.version = 1;
-    older.tables = {table(QStringLiteral("T"), {textColumn(QStringLiteral("A")),
-                                                textColumn(QStringLiteral("B"))},
-                          {Index{QStringLiteral("IX_T_B"), {QStringLiteral("B")}, false, {}}})};
+    older.tables = {table(QStringLiteral("T"),
+                          {textColumn(QStringLiteral("A")), textColumn(QStringLiteral("B"))},
+                          {Index{QStringLiteral("IX_T_B"), {QStringLiteral("B")}, false, {}, {}}})};
     older.views = {View{QStringLiteral("V"), QStringLiteral("JAIL"),
                         QStringLiteral("SELECT A FROM T"), {}}};
     createOrMigrateSchema(db(), older);
@@ -298,8 +298,8 @@ TEST_F(SchemaBuilder, MigratesToANewerDefinition)
     newer.version = 2;
     newer.tables[0].columns.push_back(textColumn(QStringLiteral("C"), QStringLiteral("'x'")));
     newer.tables[0].indexes = {
-        Index{QStringLiteral("IX_T_B"), {QStringLiteral("B"), QStringLiteral("C")}, false, {}},
-        Index{QStringLiteral("IX_T_C"), {QStringLiteral("C")}, true, {}},
+        Index{QStringLiteral("IX_T_B"), {QStringLiteral("B"), QStringLiteral("C")}, false, {}, {}},
+        Index{QStringLiteral("IX_T_C"), {QStringLiteral("C")}, true, {}, {}},
     };
     newer.views[0].selectTsql = QStringLiteral("SELECT A, C FROM T");
     createOrMigrateSchema(db(), newer);

@@ -330,8 +330,9 @@ TEST_P(WatchReport, InmateWithoutACellIsNeverPrinted)
          {{"B", watchBooking}});
     EXPECT_EQ(print(request(watchKey)), TWatchLogReport::Outcome::Empty);
     EXPECT_TRUE(output.prepared.isEmpty());
-    if (print(request()) == TWatchLogReport::Outcome::Shown)
+    if (print(request()) == TWatchLogReport::Outcome::Shown) {
         EXPECT_FALSE(watchKeys(output.prepared.first()).contains(watchKey));
+    }
 }
 
 TEST_P(WatchReport, DormPrintsOnlyOpenWatches)

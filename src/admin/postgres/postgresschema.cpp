@@ -206,7 +206,14 @@ QString PostgresDdl::createIndex(int tableIndex, int indexIndex) const
     // do. The folded keys do not give the values back, and the server reads
     // a row whenever a statement names a column the index lacks, even one
     // it only compares through the key: the text columns go along as well.
-    if (terms.size() > 1 && !textColumns.isEmpty())
+    if (terms.size() <= 1)
+        textColumns.clear();
+    for (const QString &entry : index.include) {
+        const Column *column = table.column(entry);
+        if (column && !textColumns.contains(name(column->name)))
+            textColumns << name(column->name);
+    }
+    if (!textColumns.isEmpty())
         sql += QStringLiteral(" INCLUDE (%1)").arg(textColumns.join(QStringLiteral(", ")));
     if (!index.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_options.translateCondition(table.name, index.where);

@@ -34,6 +34,9 @@ struct Index
     QStringList columns;      // column names, or expressions in parentheses
     bool unique = false;
     QString where;            // condition of a partial index (SQL); empty for none
+    // Columns a server's index also holds, so that a statement reading them
+    // with the key needs no row (the embedded engine's rows are near at hand).
+    QStringList include;
 };
 
 struct Table

@@ -114,6 +114,17 @@ Table inmateLinks()
 }
 
 // Current bookings and the booking history share one layout.
+Index placement(const QString &table)
+{
+    Index placement
+        = index(table, QStringLiteral("Placement"),
+                {QStringLiteral("BOOKNO"), QStringLiteral("FACICODE"), QStringLiteral("CELLKEY")});
+    placement.include
+        = {QStringLiteral("TVRAID"), QStringLiteral("LNAME"),  QStringLiteral("FNAME"),
+           QStringLiteral("MNAME"),  QStringLiteral("CELLNO"), QStringLiteral("FACILITY")};
+    return placement;
+}
+
 Table bookings(const QString &name)
 {
     Table t{name, kJail, {}, {}, {}};
@@ -156,9 +167,9 @@ Table bookings(const QString &name)
         index(name, QStringLiteral("CELLKEY"), {QStringLiteral("CELLKEY")}),
         index(name, QStringLiteral("FACICODE"), {QStringLiteral("FACICODE")}),
         // The watch list places a booking in its dorm from the index; the row
-        // itself is read only for the watches of the dorm shown.
-        index(name, QStringLiteral("Placement"),
-              {QStringLiteral("BOOKNO"), QStringLiteral("FACICODE"), QStringLiteral("CELLKEY")}),
+        // itself is read only for the watches of the dorm shown, and on a
+        // server not even then: the index holds what the list shows of it.
+        placement(name),
         // The dorm's assigned count, read at every save, is counted from the
         // index alone: a large dorm's bookings are never read row by row.
         index(name, QStringLiteral("Assigned"),

@@ -50,14 +50,14 @@ inline Column flag(const QString &name, bool defaultValue = false)
 inline Index index(const QString &table, const QString &suffix, const QStringList &columns,
                    bool unique = false)
 {
-    return Index{QStringLiteral("IX_%1_%2").arg(table, suffix), columns, unique, {}};
+    return Index{QStringLiteral("IX_%1_%2").arg(table, suffix), columns, unique, {}, {}};
 }
 // An index of the rows that meet a condition: the engine uses it only for
 // statements whose WHERE clause holds that very condition.
 inline Index partialIndex(const QString &table, const QString &suffix,
                           const QStringList &columns, const QString &where)
 {
-    return Index{QStringLiteral("IX_%1_%2").arg(table, suffix), columns, false, where};
+    return Index{QStringLiteral("IX_%1_%2").arg(table, suffix), columns, false, where, {}};
 }
 
 void addJailTables(Schema &schema);
