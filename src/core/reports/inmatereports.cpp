@@ -181,11 +181,11 @@ bool TInmateReports::Print(TInmateReportKind kind, bool supervisor, TLogReportPr
                     ? printLinks(run, supervisor, basis, range)
                     : printInmateEntries(run, kind, supervisor, basis, range);
     } catch (const std::exception &e) {
-        closeQueries();
+        m_context.closeScratchQueries();
         userInteraction().error(errorMessage(e) + definition.errorTag);
         return false;
     }
-    closeQueries();
+    m_context.closeScratchQueries();
     return shown;
 }
 
@@ -220,7 +220,7 @@ bool TInmateReports::printLinks(LogReportRun &run, bool supervisor,
     const QString facility = run.entries.value(0, QStringLiteral("FACILITY")).toString();
     if (!facility.isEmpty())
         run.facility = facility;
-    closeQueries();
+    m_context.closeScratchQueries();
     const QString note = InmateReportDefinition(TInmateReportKind::LinksByBookNo, basis).note;
     return m_context.print(run, [&data, &note] {
         data.WriteJailLogTransLog({}, {}, {}, note, QStringLiteral("JBLOG"), etPrint);
@@ -249,20 +249,8 @@ bool TInmateReports::printInmateEntries(LogReportRun &run, TInmateReportKind kin
     const QString facility = run.entries.value(0, QStringLiteral("FACILITY")).toString();
     if (!facility.isEmpty())
         run.facility = facility;
-    closeQueries();
+    m_context.closeScratchQueries();
     return m_context.print(run, [&data, &definition] {
         data.WriteJailLogTransLog({}, {}, {}, definition.note, QStringLiteral("JBLOG"), etPrint);
     });
-}
-
-void TInmateReports::closeQueries()
-{
-    TdtmJailLog &data = m_context.jailLog();
-    for (TQvMSQuery *query : {&data.qryGeneric(), &data.qryGeneric2(), &data.qryGeneric3()}) {
-        try {
-            query->close();
-        } catch (...) {
-            // Closing a query that failed to open has nothing left to release.
-        }
-    }
 }

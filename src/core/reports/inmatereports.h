@@ -51,7 +51,6 @@ private:
                     const TReportRange &range);
     bool printInmateEntries(LogReportRun &run, TInmateReportKind kind, bool supervisor,
                             TLogReportPrimarySort basis, const TReportRange &range);
-    void closeQueries();
 
     TJailLogReportContext &m_context;
 };

@@ -296,7 +296,7 @@ bool TfrmJailLogReports::DisplayLogReport(TLogReportSort reportSorting, bool sho
                                            range),
                             params);
     } catch (const std::exception &e) {
-        closeQueries();
+        m_context.closeScratchQueries();
         // A failed report is audited as an attempt, as one that found nothing.
         if (started)
             audit(title);
@@ -304,7 +304,7 @@ bool TfrmJailLogReports::DisplayLogReport(TLogReportSort reportSorting, bool sho
             errorMessage(e) + QStringLiteral(" Procedure: TfrmJailLog.SpecificDateRange1Click"));
         return false;
     }
-    closeQueries();
+    m_context.closeScratchQueries();
     // Printed reports were audited between layout and preview.
     if (outcome == Outcome::Empty)
         audit(title);
@@ -332,14 +332,14 @@ bool TfrmJailLogReports::DisplaySingleRecordLogReport(const QString &logNumber, 
                             entryColumns(QString()) + condition + controls.orderBy,
                             {{QStringLiteral("JailLogNo"), logNumber.trimmed()}});
     } catch (const std::exception &e) {
-        closeQueries();
+        m_context.closeScratchQueries();
         audit(title);
         userInteraction().warning(
             errorMessage(e)
             + QStringLiteral(" Procedure: TfrmJailLog.DisplaySingleRecordLogReport"));
         return false;
     }
-    closeQueries();
+    m_context.closeScratchQueries();
     if (outcome == Outcome::Empty)
         audit(title);
     return outcome == Outcome::Shown;
@@ -385,7 +385,7 @@ TfrmJailLogReports::Outcome TfrmJailLogReports::runReport(LogReportRun &run,
                                          params);
         run.inmates = ReportTable::fromDataSet(data.qryGeneric3());
     }
-    closeQueries();
+    m_context.closeScratchQueries();
     const bool shown = m_context.print(run, [this, &run] { audit(run.title); });
     return shown ? Outcome::Shown : Outcome::Cancelled;
 }
@@ -399,10 +399,10 @@ void TfrmJailLogReports::audit(const QString &title)
                                              kEntryTable, etPrint);
 }
 
-void TfrmJailLogReports::closeQueries()
+void TJailLogReportContext::closeScratchQueries()
 {
-    TdtmJailLog &data = m_context.jailLog();
-    for (TQvMSQuery *query : {&data.qryGeneric(), &data.qryGeneric2(), &data.qryGeneric3()}) {
+    for (TQvMSQuery *query :
+         {&m_jailLog.qryGeneric(), &m_jailLog.qryGeneric2(), &m_jailLog.qryGeneric3()}) {
         try {
             query->close();
         } catch (...) {

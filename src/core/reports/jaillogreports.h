@@ -59,6 +59,9 @@ public:
     // Replaces the statement of a scratch query, sets its parameters and opens it.
     static void openQuery(TQvMSQuery &query, const QString &statement,
                           const QVariantHash &params = {});
+    // Closes the data module's three scratch queries, whatever state a
+    // failed report left them in.
+    void closeScratchQueries();
 
 private:
     TdtmJailLog &m_jailLog;
@@ -109,7 +112,6 @@ private:
                       const QString &entryStatement, const QVariantHash &params);
     // The print event, written at most once per report.
     void audit(const QString &title);
-    void closeQueries();
 
     TJailLogReportContext &m_context;
     bool m_audited = false;

@@ -29,13 +29,6 @@ QTime endOfMinute(const QTime &time)
     return QTime(time.hour(), time.minute(), 59, 999);
 }
 
-QLabel *toLabel(QWidget *parent)
-{
-    auto *label = new QLabel(QStringLiteral("to"), parent);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 } // namespace
 
 // --- range boxes ------------------------------------------------------------------
@@ -163,11 +156,27 @@ TReportDormPanel addReportDormPanel(QWidget *dialog, QBoxLayout *column)
     auto *panel = new QGroupBox(QStringLiteral("Dorm"), dialog);
     auto *row = new QHBoxLayout(panel);
     TReportDormPanel dorm{panel, new QComboBox(panel), new QComboBox(panel)};
-    row->addWidget(dorm.start);
-    row->addWidget(toLabel(panel));
-    row->addWidget(dorm.end);
+    addReportRangeRow(row, dorm.start, dorm.end);
     column->addWidget(panel);
     return dorm;
+}
+
+void showReportDormPanel(QWidget *dialog, QWidget *panel, bool show, int designedHeight)
+{
+    panel->setVisible(show);
+    if (show)
+        dialog->setFixedHeight(designedHeight);
+    else if (dialog->height() == designedHeight)
+        dialog->setFixedHeight(designedHeight - panel->sizeHint().height());
+}
+
+void addReportRangeRow(QBoxLayout *row, QWidget *from, QWidget *to)
+{
+    row->addWidget(from);
+    auto *label = new QLabel(QStringLiteral("to"));
+    label->setAlignment(Qt::AlignCenter);
+    row->addWidget(label);
+    row->addWidget(to);
 }
 
 std::pair<QPushButton *, QPushButton *> addOkCancel(QDialog *dialog, QBoxLayout *column)
@@ -195,17 +204,11 @@ TfrmLogDormPrntRange::TfrmLogDormPrntRange(TdtmJailLog &jailLog, QWidget *parent
     range = new TReportRangeBoxes(this, today ? today() : QDate::currentDate());
 
     auto *dates = new QGroupBox(QStringLiteral("Date"), this);
-    auto *dateRow = new QHBoxLayout(dates);
-    dateRow->addWidget(range->dateStart);
-    dateRow->addWidget(toLabel(dates));
-    dateRow->addWidget(range->dateEnd);
+    addReportRangeRow(new QHBoxLayout(dates), range->dateStart, range->dateEnd);
     column->addWidget(dates);
 
     auto *times = new QGroupBox(QStringLiteral("Time"), this);
-    auto *timeRow = new QHBoxLayout(times);
-    timeRow->addWidget(range->timeStart);
-    timeRow->addWidget(toLabel(times));
-    timeRow->addWidget(range->timeEnd);
+    addReportRangeRow(new QHBoxLayout(times), range->timeStart, range->timeEnd);
     column->addWidget(times);
 
     const TReportDormPanel dorm = addReportDormPanel(this, column);
@@ -224,16 +227,9 @@ TfrmLogDormPrntRange::TfrmLogDormPrntRange(TdtmJailLog &jailLog, QWidget *parent
 void TfrmLogDormPrntRange::SetShowDormSelection(bool show)
 {
     FShowDormSelection = show;
-    pnlDorm->setVisible(show);
-    if (show) {
-        setWindowTitle(QStringLiteral("Select Dorm and Date/Time"));
-        if (height() < FInitialFormHeight)
-            setFixedHeight(FInitialFormHeight);
-    } else {
-        setWindowTitle(QStringLiteral("Select a Date/Time Range"));
-        if (height() == FInitialFormHeight)
-            setFixedHeight(FInitialFormHeight - pnlDorm->sizeHint().height());
-    }
+    showReportDormPanel(this, pnlDorm, show, FInitialFormHeight);
+    setWindowTitle(show ? QStringLiteral("Select Dorm and Date/Time")
+                        : QStringLiteral("Select a Date/Time Range"));
 }
 
 int TfrmLogDormPrntRange::exec()

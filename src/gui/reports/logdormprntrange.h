@@ -59,6 +59,11 @@ struct TReportDormPanel
     QComboBox *end = nullptr;
 };
 TReportDormPanel addReportDormPanel(QWidget *dialog, QBoxLayout *column);
+// Shows or hides the dorm panel: hidden, the window loses the panel's height
+// (when it still has its designed height); shown, it has that height again.
+void showReportDormPanel(QWidget *dialog, QWidget *panel, bool show, int designedHeight);
+// "from", a centred "to" and "to" side by side in the row.
+void addReportRangeRow(QBoxLayout *row, QWidget *from, QWidget *to);
 // "&Ok" (the default button, and Enter) and "&Cancel" under the column.
 std::pair<QPushButton *, QPushButton *> addOkCancel(QDialog *dialog, QBoxLayout *column);
 

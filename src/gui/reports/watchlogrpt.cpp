@@ -28,13 +28,9 @@ TfrmWatchLogRpt::TfrmWatchLogRpt(TJailLogReportContext &context, QWidget *parent
     auto *when = new QGroupBox(QStringLiteral("Date/Time"), this);
     auto *grid = new QVBoxLayout(when);
     auto *dates = new QHBoxLayout;
-    dates->addWidget(range->dateStart);
-    dates->addWidget(new QLabel(QStringLiteral("to"), when));
-    dates->addWidget(range->dateEnd);
+    addReportRangeRow(dates, range->dateStart, range->dateEnd);
     auto *times = new QHBoxLayout;
-    times->addWidget(range->timeStart);
-    times->addWidget(new QLabel(QStringLiteral("to"), when));
-    times->addWidget(range->timeEnd);
+    addReportRangeRow(times, range->timeStart, range->timeEnd);
     chkAllDates = new QCheckBox(QStringLiteral("&All Dates/Times"), when);
     grid->addLayout(dates);
     grid->addLayout(times);
@@ -57,18 +53,11 @@ TfrmWatchLogRpt::TfrmWatchLogRpt(TJailLogReportContext &context, QWidget *parent
 void TfrmWatchLogRpt::SetShowDormSelection(bool show)
 {
     FShowDormSelection = show;
-    pnlDorm->setVisible(show);
-    if (show) {
-        setWindowTitle(QStringLiteral("Select Dorm and Date/Time"));
-        setFixedHeight(FInitialFormHeight);
-        m_noDorms = !FillReportDormLists(m_context.jailLog(), xsFaciCode, cbDormStart,
-                                         cbDormEnd);
-    } else {
-        setWindowTitle(QStringLiteral("Select Date/Time Range"));
-        if (height() == FInitialFormHeight)
-            setFixedHeight(FInitialFormHeight - pnlDorm->sizeHint().height());
-        m_noDorms = false;
-    }
+    showReportDormPanel(this, pnlDorm, show, FInitialFormHeight);
+    setWindowTitle(show ? QStringLiteral("Select Dorm and Date/Time")
+                        : QStringLiteral("Select Date/Time Range"));
+    m_noDorms
+        = show && !FillReportDormLists(m_context.jailLog(), xsFaciCode, cbDormStart, cbDormEnd);
 }
 
 int TfrmWatchLogRpt::exec()
