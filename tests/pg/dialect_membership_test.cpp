@@ -19,12 +19,9 @@ class PgMembership : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_database = std::make_unique<pgtest::ScopedDatabase>();
-        PgSession admin(s_database->conninfo());
-        admin.installSupport();
         // E1, E2 and E4 recent, E3 a month old; E4 linked only in lower case;
         // one link has no entry number.
-        admin.exec(QStringLiteral(
+        s_database = databaseWithSupport(QStringLiteral(
             "CREATE TABLE jaillog.jblog (jaillogno varchar(15), date timestamp(3), "
             "  time timestamp(3), entrydatetime timestamp(3));"
             "CREATE UNIQUE INDEX jblog_no ON jaillog.jblog "
@@ -146,10 +143,7 @@ class PgKeyJoin : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_database = std::make_unique<pgtest::ScopedDatabase>();
-        PgSession admin(s_database->conninfo());
-        admin.installSupport();
-        admin.exec(QStringLiteral(
+        s_database = databaseWithSupport(QStringLiteral(
             "CREATE TABLE jaillog.cfgwatchtype (uniquekey varchar(22), description varchar(30),"
             "  timeinterval integer);"
             "CREATE UNIQUE INDEX cfgwatchtype_key ON jaillog.cfgwatchtype "

@@ -16,12 +16,9 @@ class DialectPlans : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_database = std::make_unique<pgtest::ScopedDatabase>();
-        PgSession admin(s_database->conninfo());
-        admin.installSupport();
         // Entries, and an inmate linked to every other one; the keys indexed
         // the way the installer indexes text.
-        admin.exec(QStringLiteral(
+        s_database = databaseWithSupport(QStringLiteral(
             "CREATE TABLE jaillog.jblog (jaillogno varchar(15), officer varchar(30));"
             "CREATE UNIQUE INDEX jblog_no ON jaillog.jblog "
             "  ((tsql_ci(jaillogno) COLLATE \"C\") NULLS FIRST);"

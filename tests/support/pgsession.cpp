@@ -1,4 +1,5 @@
 #include "pgsession.h"
+#include "pgcluster.h"
 
 #include "db/dialect/postgresdialect.h"
 
@@ -128,4 +129,14 @@ QList<QVariantList> runTsqlOnPostgres(PgSession &session, const PostgresDialect 
         rows = session.query(s.sql, params);
     }
     return rows;
+}
+
+std::unique_ptr<pgtest::ScopedDatabase> databaseWithSupport(const QString &script)
+{
+    auto database = std::make_unique<pgtest::ScopedDatabase>();
+    PgSession admin(database->conninfo());
+    admin.installSupport();
+    if (!script.isEmpty())
+        admin.exec(script);
+    return database;
 }

@@ -5,7 +5,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <stdexcept>
+
+namespace pgtest {
+class ScopedDatabase;
+}
 
 struct pg_conn;
 class PostgresDialect;
@@ -35,6 +40,10 @@ public:
 private:
     pg_conn *m_conn = nullptr;
 };
+
+// A new database with support.sql installed, then the script run in it: the
+// tables a suite of tests shares.
+std::unique_ptr<pgtest::ScopedDatabase> databaseWithSupport(const QString &script = QString());
 
 // Translates a T-SQL batch for PostgreSQL and runs each statement, binding
 // the named values by the names the translation reports; the rows of the
