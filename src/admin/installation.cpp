@@ -278,18 +278,26 @@ bool namesDriver(const settings::ConnectionString &entries, const char *driver)
                QLatin1String(driver), Qt::CaseInsensitive) == 0;
 }
 
+// The installation's folder and the folders it is made of, not whatever else
+// lies in it; answers what was changed.
+QStringList applyToFolders(const InstallationModes &modes, const QString &folder)
+{
+    QStringList fixed = modes.apply(folder, false);
+    for (const QString &sub : installationFolders()) {
+        const QString path = folder + QLatin1Char('/') + sub;
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            fixed << modes.apply(path);
+    }
+    return fixed;
+}
+
 MigrationReport repairServerInstallation(const InstallationPaths &paths, const QString &group)
 {
     // Shared as the settings folder passes its group on, when no group is given.
     const InstallationModes modes = group.isEmpty() ? InstallationModes::of(paths.settingsFile)
                                                     : InstallationModes::forGroup(group);
     MigrationReport report;
-    report.modesFixed = modes.apply(paths.folder, false);
-    for (const QString &sub : installationFolders()) {
-        const QString path = paths.folder + QLatin1Char('/') + sub;
-        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
-            report.modesFixed << modes.apply(path);
-    }
+    report.modesFixed = applyToFolders(modes, paths.folder);
     report.access = modes.description();
 
     const ServerConninfo conninfo = readAdministrationConninfo(paths.settingsFolder());
@@ -472,14 +480,8 @@ MigrationReport repairInstallation(const QString &folder, const QString &group)
                                                     : InstallationModes::forGroup(group);
     MigrationReport report;
     // Before the database opens: installations of older builds are open to all.
-    // The folders an installation is made of, not whatever else lies in its folder;
-    // and the database where the settings put it.
-    report.modesFixed = modes.apply(paths.folder, false);
-    for (const QString &sub : installationFolders()) {
-        const QString path = paths.folder + QLatin1Char('/') + sub;
-        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
-            report.modesFixed << modes.apply(path);
-    }
+    // Then the database where the settings put it.
+    report.modesFixed = applyToFolders(modes, paths.folder);
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFileInfo::exists(paths.databaseFile + suffix))
             report.modesFixed << modes.apply(paths.databaseFile + suffix);
